@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+struct OpenDialogOptions {
+    QString Title;
+    QString DefaultSuffix;
+    // Filters in Qt's form ("Description (*.a *.b)"); the first is selected.
+    QStringList Filters;
+};
+
+// The parts of the desktop that the program asks for: dialogs, message boxes, the bell, a pause.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // The chosen file, or nothing when the user cancelled.
+    virtual std::optional<QString> ExecuteOpenDialog(QWidget* parent, const OpenDialogOptions& options) = 0;
+    // Brings the program's windows to the front and shows a modal error box with one OK button.
+    virtual void ShowErrorBox(const QString& caption, const QString& text) = 0;
+    virtual void Beep() = 0;
+    // Blocks the thread; nothing is handled meanwhile.
+    virtual void Pause(int milliseconds) = 0;
+};
+
+class QtDesktop : public Desktop {
+public:
+    std::optional<QString> ExecuteOpenDialog(QWidget* parent, const OpenDialogOptions& options) override;
+    void ShowErrorBox(const QString& caption, const QString& text) override;
+    void Beep() override;
+    void Pause(int milliseconds) override;
+};

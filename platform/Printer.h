@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Canvas.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <stdexcept>
+
+class QWidget;
+
+// What a printer reports of itself, in printer dots unless the name says otherwise.
+struct DeviceCaps {
+    int PhysicalWidth = 0;
+    int PhysicalHeight = 0;
+    int PhysicalOffsetX = 0;
+    int PhysicalOffsetY = 0;
+    int HorzRes = 0; // printable width
+    int VertRes = 0; // printable height
+    int HorzSize = 0; // printable width, millimetres
+    int VertSize = 0; // printable height, millimetres
+    int LogPixelsX = 0;
+    int LogPixelsY = 0;
+    int BitsPixel = 0;
+    int NumColors = 0;
+
+    bool operator==(const DeviceCaps&) const = default;
+};
+
+enum class TPrinterOrientation { poPortrait, poLandscape };
+
+// Raised by a printer or a document when the spooler fails; the message says what failed.
+class PrinterError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One open print document. Page coordinates are printer dots from the top-left corner of the printable area.
+class PrintDocument {
+public:
+    virtual ~PrintDocument() = default;
+
+    virtual Canvas& PageCanvas() = 0;
+    virtual void NewPage() = 0;
+    // Finishes the document and hands it to the printer.
+    virtual void EndDoc() = 0;
+    // Abandons the document: nothing of it is printed.
+    virtual void Abort() = 0;
+};
+
+// The printers of the desktop and the current one.
+class PrinterServices {
+public:
+    virtual ~PrinterServices() = default;
+
+    // Display texts: device name, " on ", port.
+    virtual QStringList Printers() = 0;
+    // Index of the current printer in Printers(), -1 when there is none.
+    virtual int PrinterIndex() = 0;
+    bool HasCurrentPrinter() { return PrinterIndex() >= 0; }
+    // Capabilities of the current printer; raises PrinterError when there is none.
+    virtual DeviceCaps Capabilities() = 0;
+    virtual TPrinterOrientation Orientation() = 0;
+    // Lets the user choose a printer, its paper and orientation; true when confirmed.
+    virtual bool ExecuteSetupDialog(QWidget* parent) = 0;
+    // Opens a document with its first page ready; raises PrinterError on failure.
+    virtual std::unique_ptr<PrintDocument> BeginDoc() = 0;
+};

@@ -1,0 +1,124 @@
+#include "QtCanvas.h"
+
+#include "Bitmap.h"
+
+#include <QFontMetrics>
+#include <QPaintDevice>
+#include <QPainter>
+
+namespace {
+
+// The character height that a font of height 0 gets: the 8-point sans serif of the desktop (11 pixels).
+constexpr int DefaultCharacterHeight = 11;
+
+QRect ToQRect(const TRect& rect) { return QRect(rect.Left, rect.Top, rect.Width(), rect.Height()); }
+
+} // namespace
+
+QFont ToQFont(const TFont& font) {
+    QFont result(font.Name);
+    result.setStyleHint(QFont::SansSerif);
+    result.setBold(font.Style & fsBold);
+    result.setItalic(font.Style & fsItalic);
+    result.setUnderline(font.Style & fsUnderline);
+    if (font.Height < 0) {
+        result.setPixelSize(-font.Height);
+    } else if (font.Height == 0) {
+        result.setPixelSize(DefaultCharacterHeight);
+    } else {
+        // A positive height is the whole line: find the character size whose line is that high.
+        result.setPixelSize(font.Height);
+        const int lineHeight = QFontMetrics(result).height();
+        if (lineHeight > font.Height) result.setPixelSize(std::max(1, font.Height * font.Height / lineHeight));
+    }
+    return result;
+}
+
+void QtCanvas::SetUpPen(QPainter& painter) const {
+    QPen pen(ToQColor(Pen.Color));
+    pen.setWidth(1);
+    pen.setCosmetic(true);
+    pen.setStyle(Pen.Style == TPenStyle::psDot ? Qt::DotLine : Qt::SolidLine);
+    painter.setPen(pen);
+}
+
+void QtCanvas::DrawText(QPainter& painter, int x, int y, const QString& text) const {
+    const QFont font = ToQFont(Font);
+    painter.setFont(font);
+    painter.setPen(ToQColor(Font.Color));
+    painter.drawText(x, y + QFontMetrics(font).ascent(), text);
+}
+
+void QtCanvas::FillRect(const TRect& rect) {
+    if (Brush.Style == TBrushStyle::bsClear || rect.Width() <= 0 || rect.Height() <= 0) return;
+    QPainter painter;
+    if (!painter.begin(Device)) return;
+    painter.fillRect(ToQRect(rect), ToQColor(Brush.Color));
+}
+
+void QtCanvas::Line(int x1, int y1, int x2, int y2) {
+    if (x1 == x2 && y1 == y2) return;
+    QPainter painter;
+    if (!painter.begin(Device)) return;
+    SetUpPen(painter);
+    // Qt draws both end points; this line stops one pixel short of the second.
+    const int dx = x2 - x1, dy = y2 - y1;
+    const int steps = std::max(std::abs(dx), std::abs(dy));
+    const double back = 1.0 / steps;
+    painter.drawLine(QPointF(x1, y1), QPointF(x2 - dx * back, y2 - dy * back));
+}
+
+void QtCanvas::Rectangle(const TRect& rect) {
+    if (rect.Width() <= 0 || rect.Height() <= 0) return;
+    QPainter painter;
+    if (!painter.begin(Device)) return;
+    if (Brush.Style == TBrushStyle::bsSolid) painter.fillRect(ToQRect(rect), ToQColor(Brush.Color));
+    SetUpPen(painter);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(rect.Left, rect.Top, rect.Width() - 1, rect.Height() - 1));
+}
+
+void QtCanvas::Ellipse(const TRect& box) {
+    if (box.Width() <= 0 || box.Height() <= 0) return;
+    QPainter painter;
+    if (!painter.begin(Device)) return;
+    SetUpPen(painter);
+    if (Brush.Style == TBrushStyle::bsSolid)
+        painter.setBrush(ToQColor(Brush.Color));
+    else
+        painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QRect(box.Left, box.Top, box.Width() - 1, box.Height() - 1));
+}
+
+void QtCanvas::TextOut(int x, int y, const QString& text) {
+    QPainter painter;
+    if (!painter.begin(Device)) return;
+    if (Brush.Style == TBrushStyle::bsSolid) {
+        const QFontMetrics metrics(ToQFont(Font));
+        painter.fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()), ToQColor(Brush.Color));
+    }
+    DrawText(painter, x, y, text);
+}
+
+void QtCanvas::TextRect(const TRect& clip, int x, int y, const QString& text) {
+    if (clip.Width() <= 0 || clip.Height() <= 0) return;
+    QPainter painter;
+    if (!painter.begin(Device)) return;
+    painter.setClipRect(ToQRect(clip));
+    if (Brush.Style == TBrushStyle::bsSolid) painter.fillRect(ToQRect(clip), ToQColor(Brush.Color));
+    DrawText(painter, x, y, text);
+}
+
+int QtCanvas::TextWidth(const QString& text) { return QFontMetrics(ToQFont(Font)).horizontalAdvance(text); }
+
+int QtCanvas::TextHeight(const QString&) { return QFontMetrics(ToQFont(Font)).height(); }
+
+void QtCanvas::CopyRect(const TRect& target, const Bitmap& bitmap, const TRect& source, TScaleMode mode) {
+    if (target.Width() == 0 || target.Height() == 0 || source.Width() == 0 || source.Height() == 0) return;
+    if (bitmap.Empty()) return;
+    QPainter painter;
+    if (!painter.begin(Device)) return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, mode == TScaleMode::smSmooth);
+    painter.drawImage(QRectF(target.Left, target.Top, target.Width(), target.Height()), bitmap.Image(),
+                      QRectF(source.Left, source.Top, source.Width(), source.Height()));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Canvas.h"
+
+#include <QFont>
+
+class QPaintDevice;
+class QPainter;
+
+// The Qt font that a TFont stands for (family matched by the font system, height by the sign rules of TFont).
+QFont ToQFont(const TFont& font);
+
+// A canvas over any Qt paint device (an image, a pixmap, a printer page).
+class QtCanvas : public Canvas {
+public:
+    explicit QtCanvas(QPaintDevice* device) : Device(device) {}
+
+    void FillRect(const TRect& rect) override;
+    void Line(int x1, int y1, int x2, int y2) override;
+    void Rectangle(const TRect& rect) override;
+    void Ellipse(const TRect& box) override;
+    void TextOut(int x, int y, const QString& text) override;
+    void TextRect(const TRect& clip, int x, int y, const QString& text) override;
+    int TextWidth(const QString& text) override;
+    int TextHeight(const QString& text) override;
+    void CopyRect(const TRect& target, const Bitmap& bitmap, const TRect& source, TScaleMode mode) override;
+
+private:
+    void SetUpPen(QPainter& painter) const;
+    void DrawText(QPainter& painter, int x, int y, const QString& text) const;
+
+    QPaintDevice* Device;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Platform.h"
+#include "RecordingCanvas.h"
+
+#include <functional>
+#include <vector>
+
+// A printer with exact metrics. By default: 600 x 600 dpi, sheet 4960 x 7016 dots, printable area 4760 x 6816
+// dots at offset 100, 100. Documents are recorded page by page.
+class TestPrinter : public PrinterServices {
+public:
+    struct Page {
+        std::vector<RecordingCanvas::Op> Ops;
+    };
+    struct Document {
+        std::vector<Page> Pages;
+        bool Ended = false;
+        bool Aborted = false;
+    };
+
+    static DeviceCaps A4At600();
+
+    QStringList Printers() override { return List; }
+    int PrinterIndex() override { return Index; }
+    DeviceCaps Capabilities() override;
+    TPrinterOrientation Orientation() override { return CurrentOrientation; }
+    bool ExecuteSetupDialog(QWidget* parent) override;
+    std::unique_ptr<PrintDocument> BeginDoc() override;
+
+    QStringList List{QStringLiteral("Test Printer on LPT1:")};
+    int Index = 0;
+    DeviceCaps Caps = A4At600();
+    TPrinterOrientation CurrentOrientation = TPrinterOrientation::poPortrait;
+    // What the setup dialog does: confirm or cancel, and optionally change the printer first.
+    std::function<bool(TestPrinter&)> SetupDialog = [](TestPrinter&) { return false; };
+    int SetupDialogCalls = 0;
+    std::vector<Document> Documents;
+    // When set, BeginDoc, NewPage or EndDoc raise PrinterError with this text.
+    QString FailBeginDoc, FailNewPage, FailEndDoc;
+};
+
+// A desktop whose dialogs answer from a script and whose boxes, beeps and pauses are counted.
+class TestDesktop : public Desktop {
+public:
+    struct ErrorBox {
+        QString Caption;
+        QString Text;
+    };
+
+    std::optional<QString> ExecuteOpenDialog(QWidget* parent, const OpenDialogOptions& options) override;
+    void ShowErrorBox(const QString& caption, const QString& text) override;
+    void Beep() override { ++Beeps; }
+    void Pause(int milliseconds) override;
+
+    std::optional<QString> OpenDialogAnswer;
+    OpenDialogOptions LastOpenDialog;
+    int OpenDialogCalls = 0;
+    std::vector<ErrorBox> ErrorBoxes;
+    int Beeps = 0;
+    std::vector<int> Pauses;
+    // Runs during a pause, for tests that act while the program waits.
+    std::function<void()> OnPause;
+};
+
+// Installs a TestPrinter and a TestDesktop for the lifetime of the object.
+class TestPlatform {
+public:
+    TestPlatform();
+    ~TestPlatform();
+
+    TestPrinter Printer;
+    TestDesktop Desktop;
+};
