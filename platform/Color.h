@@ -8,8 +8,12 @@
 using TColor = std::int32_t;
 
 constexpr TColor SystemColorBase = static_cast<TColor>(0x80000000u);
-constexpr TColor SystemColor(int index) { return static_cast<TColor>(0x80000000u | static_cast<std::uint32_t>(index)); }
-constexpr TColor RGBColor(int r, int g, int b) { return r | (g << 8) | (b << 16); }
+constexpr TColor SystemColor(int index) {
+    return static_cast<TColor>(0x80000000u | static_cast<std::uint32_t>(index));
+}
+constexpr TColor RGBColor(int r, int g, int b) {
+    return r | (g << 8) | (b << 16);
+}
 
 constexpr TColor clNone = 0x1FFFFFFF;
 constexpr TColor clDefault = 0x20000000;
@@ -63,7 +67,9 @@ constexpr TColor clInfoBk = SystemColor(24);
 constexpr TColor clGradientActiveCaption = SystemColor(27);
 constexpr TColor clGradientInactiveCaption = SystemColor(28);
 
-inline bool IsSystemColor(TColor color) { return color < 0; }
+inline bool IsSystemColor(TColor color) {
+    return color < 0;
+}
 
 // The Qt colour that a TColor stands for; system colours come from the application's palette.
 // clNone and clDefault have no colour of their own and give the window text colour.

@@ -19,6 +19,15 @@ std::optional<QString> QtDesktop::ExecuteOpenDialog(QWidget* parent, const OpenD
     return dialog.selectedFiles().first();
 }
 
+std::optional<QString> QtDesktop::ExecuteSavePdfDialog() {
+    QFileDialog dialog(QApplication::activeWindow(), QStringLiteral("Сохранить PDF"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.setNameFilter(QStringLiteral("PDF (*.pdf)"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
 void QtDesktop::ShowErrorBox(const QString& caption, const QString& text) {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->isVisible()) window->raise();
@@ -27,6 +36,10 @@ void QtDesktop::ShowErrorBox(const QString& caption, const QString& text) {
     box.exec();
 }
 
-void QtDesktop::Beep() { QApplication::beep(); }
+void QtDesktop::Beep() {
+    QApplication::beep();
+}
 
-void QtDesktop::Pause(int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); }
+void QtDesktop::Pause(int milliseconds) {
+    QThread::msleep(static_cast<unsigned long>(milliseconds));
+}

@@ -20,6 +20,8 @@ public:
 
     // The chosen file, or nothing when the user cancelled.
     virtual std::optional<QString> ExecuteOpenDialog(QWidget* parent, const OpenDialogOptions& options) = 0;
+    // The file to write a PDF document to, or nothing when the user cancelled.
+    virtual std::optional<QString> ExecuteSavePdfDialog() = 0;
     // Brings the program's windows to the front and shows a modal error box with one OK button.
     virtual void ShowErrorBox(const QString& caption, const QString& text) = 0;
     virtual void Beep() = 0;
@@ -30,6 +32,7 @@ public:
 class QtDesktop : public Desktop {
 public:
     std::optional<QString> ExecuteOpenDialog(QWidget* parent, const OpenDialogOptions& options) override;
+    std::optional<QString> ExecuteSavePdfDialog() override;
     void ShowErrorBox(const QString& caption, const QString& text) override;
     void Beep() override;
     void Pause(int milliseconds) override;

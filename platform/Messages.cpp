@@ -9,7 +9,9 @@ int PendingCount = 0;
 MessageEvent::MessageEvent(int msg, std::int32_t wParam, std::int32_t lParam)
     : QEvent(EventType()), Msg(msg), WParam(wParam), LParam(lParam) {}
 
-MessageEvent::~MessageEvent() { Delivered(); }
+MessageEvent::~MessageEvent() {
+    Delivered();
+}
 
 void MessageEvent::Delivered() {
     if (!Pending) return;
@@ -41,4 +43,6 @@ void ProcessPendingMessages() {
     } while (PendingCount > 0);
 }
 
-int PendingMessageCount() { return PendingCount; }
+int PendingMessageCount() {
+    return PendingCount;
+}

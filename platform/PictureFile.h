@@ -22,3 +22,13 @@ std::int64_t PictureMemoryLimit();
 // Loads a JPEG, BMP, ICO, EMF or WMF file, chosen by the extension of its name (any letter case).
 // Raises PictureError for any other extension, damaged or unsupported content, or a picture over the limit.
 LoadedPicture LoadPictureFile(const QString& path, std::int64_t memoryLimit = PictureMemoryLimit());
+
+// For the decoders: a new image of width x height pixels in the given 32-bit format. Raises PictureError for a
+// size that is zero or negative or whose bitmap would exceed memoryLimit, checked before anything is allocated.
+QImage NewPictureImage(std::int64_t width, std::int64_t height, QImage::Format format, std::int64_t memoryLimit);
+
+// For the decoders: raises PictureError unless a width x height 32-bit bitmap is a valid size within memoryLimit.
+void CheckPictureSize(std::int64_t width, std::int64_t height, std::int64_t memoryLimit);
+
+// For the decoders: composites an ARGB32 image over white (the paper) and returns it as RGB32.
+QImage FlattenOverWhite(QImage image);

@@ -15,8 +15,8 @@ struct DeviceCaps {
     int PhysicalHeight = 0;
     int PhysicalOffsetX = 0;
     int PhysicalOffsetY = 0;
-    int HorzRes = 0; // printable width
-    int VertRes = 0; // printable height
+    int HorzRes = 0;  // printable width
+    int VertRes = 0;  // printable height
     int HorzSize = 0; // printable width, millimetres
     int VertSize = 0; // printable height, millimetres
     int LogPixelsX = 0;

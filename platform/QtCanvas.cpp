@@ -11,7 +11,9 @@ namespace {
 // The character height that a font of height 0 gets: the 8-point sans serif of the desktop (11 pixels).
 constexpr int DefaultCharacterHeight = 11;
 
-QRect ToQRect(const TRect& rect) { return QRect(rect.Left, rect.Top, rect.Width(), rect.Height()); }
+QRect ToQRect(const TRect& rect) {
+    return QRect(rect.Left, rect.Top, rect.Width(), rect.Height());
+}
 
 } // namespace
 
@@ -109,9 +111,13 @@ void QtCanvas::TextRect(const TRect& clip, int x, int y, const QString& text) {
     DrawText(painter, x, y, text);
 }
 
-int QtCanvas::TextWidth(const QString& text) { return QFontMetrics(ToQFont(Font)).horizontalAdvance(text); }
+int QtCanvas::TextWidth(const QString& text) {
+    return QFontMetrics(ToQFont(Font)).horizontalAdvance(text);
+}
 
-int QtCanvas::TextHeight(const QString&) { return QFontMetrics(ToQFont(Font)).height(); }
+int QtCanvas::TextHeight(const QString&) {
+    return QFontMetrics(ToQFont(Font)).height();
+}
 
 void QtCanvas::CopyRect(const TRect& target, const Bitmap& bitmap, const TRect& source, TScaleMode mode) {
     if (target.Width() == 0 || target.Height() == 0 || source.Width() == 0 || source.Height() == 0) return;

@@ -7,7 +7,9 @@
 
 namespace {
 
-DeviceCaps Caps() { return Printer().Capabilities(); }
+DeviceCaps Caps() {
+    return Printer().Capabilities();
+}
 
 int DotsToMM(int dots, int dpi) {
     try {
@@ -31,24 +33,64 @@ int MMToDots(int mm, int dpi) {
 
 } // namespace
 
-bool TPrinterInfo::PrinterPresent() const { return !Printer().Printers().isEmpty(); }
-TPrinterOrientation TPrinterInfo::Orientation() const { return Printer().Orientation(); }
-int TPrinterInfo::PaperWidth() const { return Caps().PhysicalWidth; }
-int TPrinterInfo::PaperHeight() const { return Caps().PhysicalHeight; }
-int TPrinterInfo::PaperWidthInMM() const { return DotsToMMX(PaperWidth()); }
-int TPrinterInfo::PaperHeightInMM() const { return DotsToMMY(PaperHeight()); }
-int TPrinterInfo::PageOffsetX() const { return Caps().PhysicalOffsetX; }
-int TPrinterInfo::PageOffsetY() const { return Caps().PhysicalOffsetY; }
-int TPrinterInfo::PageWidth() const { return Caps().HorzRes; }
-int TPrinterInfo::PageHeight() const { return Caps().VertRes; }
-int TPrinterInfo::PageWidthInMM() const { return Caps().HorzSize; }
-int TPrinterInfo::PageHeightInMM() const { return Caps().VertSize; }
-int TPrinterInfo::PixelsPerInchX() const { return Caps().LogPixelsX; }
-int TPrinterInfo::PixelsPerInchY() const { return Caps().LogPixelsY; }
-int TPrinterInfo::BitsPerPixel() const { return Caps().BitsPixel; }
-int TPrinterInfo::NumColors() const { return Caps().NumColors; }
+bool TPrinterInfo::PrinterPresent() const {
+    return !Printer().Printers().isEmpty();
+}
+TPrinterOrientation TPrinterInfo::Orientation() const {
+    return Printer().Orientation();
+}
+int TPrinterInfo::PaperWidth() const {
+    return Caps().PhysicalWidth;
+}
+int TPrinterInfo::PaperHeight() const {
+    return Caps().PhysicalHeight;
+}
+int TPrinterInfo::PaperWidthInMM() const {
+    return DotsToMMX(PaperWidth());
+}
+int TPrinterInfo::PaperHeightInMM() const {
+    return DotsToMMY(PaperHeight());
+}
+int TPrinterInfo::PageOffsetX() const {
+    return Caps().PhysicalOffsetX;
+}
+int TPrinterInfo::PageOffsetY() const {
+    return Caps().PhysicalOffsetY;
+}
+int TPrinterInfo::PageWidth() const {
+    return Caps().HorzRes;
+}
+int TPrinterInfo::PageHeight() const {
+    return Caps().VertRes;
+}
+int TPrinterInfo::PageWidthInMM() const {
+    return Caps().HorzSize;
+}
+int TPrinterInfo::PageHeightInMM() const {
+    return Caps().VertSize;
+}
+int TPrinterInfo::PixelsPerInchX() const {
+    return Caps().LogPixelsX;
+}
+int TPrinterInfo::PixelsPerInchY() const {
+    return Caps().LogPixelsY;
+}
+int TPrinterInfo::BitsPerPixel() const {
+    return Caps().BitsPixel;
+}
+int TPrinterInfo::NumColors() const {
+    return Caps().NumColors;
+}
 
-int TPrinterInfo::DotsToMMX(int Dots) const { return DotsToMM(Dots, PixelsPerInchX()); }
-int TPrinterInfo::DotsToMMY(int Dots) const { return DotsToMM(Dots, PixelsPerInchY()); }
-int TPrinterInfo::MMToDotsX(int MM) const { return MMToDots(MM, PixelsPerInchX()); }
-int TPrinterInfo::MMToDotsY(int MM) const { return MMToDots(MM, PixelsPerInchY()); }
+int TPrinterInfo::DotsToMMX(int Dots) const {
+    return DotsToMM(Dots, PixelsPerInchX());
+}
+int TPrinterInfo::DotsToMMY(int Dots) const {
+    return DotsToMM(Dots, PixelsPerInchY());
+}
+int TPrinterInfo::MMToDotsX(int MM) const {
+    return MMToDots(MM, PixelsPerInchX());
+}
+int TPrinterInfo::MMToDotsY(int MM) const {
+    return MMToDots(MM, PixelsPerInchY());
+}

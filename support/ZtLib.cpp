@@ -9,9 +9,13 @@
 
 namespace {
 
-bool IsBlankChar(QChar c) { return c.unicode() <= 32; }
+bool IsBlankChar(QChar c) {
+    return c.unicode() <= 32;
+}
 
-QChar AsciiUpper(QChar c) { return (c >= u'a' && c <= u'z') ? QChar(c.unicode() - 32) : c; }
+QChar AsciiUpper(QChar c) {
+    return (c >= u'a' && c <= u'z') ? QChar(c.unicode() - 32) : c;
+}
 
 // Position (1-based) of the n-th separator at or after `from`, 0 when there are fewer.
 int NthSeparator(const QString& s, QChar sep, int n) {
@@ -52,8 +56,10 @@ bool IsBlank(const QString& s) {
 
 QString TrimBlanks(const QString& s) {
     int start = 0, end = s.size();
-    while (start < end && IsBlankChar(s[start])) ++start;
-    while (end > start && IsBlankChar(s[end - 1])) --end;
+    while (start < end && IsBlankChar(s[start]))
+        ++start;
+    while (end > start && IsBlankChar(s[end - 1]))
+        --end;
     return s.mid(start, end - start);
 }
 
@@ -84,7 +90,9 @@ int FindNth(const QString& sub, const QString& s, int from, int n) {
     return 0;
 }
 
-QChar CharAtOr(const QString& s, int pos, QChar def) { return (pos >= 1 && pos <= s.size()) ? s[pos - 1] : def; }
+QChar CharAtOr(const QString& s, int pos, QChar def) {
+    return (pos >= 1 && pos <= s.size()) ? s[pos - 1] : def;
+}
 
 QChar TakeCharIn(QString& s, const QString& chars, bool exact) {
     if (s.isEmpty()) return QChar(0);
@@ -94,7 +102,9 @@ QChar TakeCharIn(QString& s, const QString& chars, bool exact) {
     return c;
 }
 
-QString RepeatText(int n, const QString& s) { return n <= 0 ? QString() : s.repeated(n); }
+QString RepeatText(int n, const QString& s) {
+    return n <= 0 ? QString() : s.repeated(n);
+}
 
 QString ReplaceAll(const QString& oldText, const QString& newText, const QString& s, int from) {
     if (oldText.isEmpty()) return s;
@@ -112,7 +122,8 @@ QString ReplaceAll(const QString& oldText, const QString& newText, const QString
 QString CutField(QString& s, QChar sep, bool keep, bool trimIt) {
     if (sep == u' ') {
         int i = 0;
-        while (i < s.size() && IsBlankChar(s[i])) ++i;
+        while (i < s.size() && IsBlankChar(s[i]))
+            ++i;
         s.remove(0, i);
     }
     int k = s.indexOf(sep) + 1;
@@ -193,12 +204,15 @@ std::optional<std::int32_t> TryTrimToInt(const QString& text) {
         return negative ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(bits)) : bits;
     }
     const std::int64_t signedValue = negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
-    if (signedValue < std::numeric_limits<std::int32_t>::min() || signedValue > std::numeric_limits<std::int32_t>::max())
+    if (signedValue < std::numeric_limits<std::int32_t>::min() ||
+        signedValue > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
     return static_cast<std::int32_t>(signedValue);
 }
 
-std::int32_t TrimToInt(const QString& s) { return TryTrimToInt(s).value_or(0); }
+std::int32_t TrimToInt(const QString& s) {
+    return TryTrimToInt(s).value_or(0);
+}
 
 std::int32_t RoundInt(double x) {
     const long double shifted = x >= 0 ? static_cast<long double>(x) + 0.5L : static_cast<long double>(x) - 0.5L;
@@ -228,13 +242,14 @@ QString FormatFixed4(Fixed4 value, int decimals) {
     // Work on the magnitude as unsigned so that the most negative value has one too.
     std::uint64_t magnitude = negative ? 0u - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     std::uint64_t unit = 1;
-    for (int i = decimals; i < 4; ++i) unit *= 10;
+    for (int i = decimals; i < 4; ++i)
+        unit *= 10;
     magnitude = (magnitude + unit / 2) / unit; // halves away from zero
     std::uint64_t scale = 1;
-    for (int i = 0; i < decimals; ++i) scale *= 10;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
     QString text = QString::number(magnitude / scale);
-    if (decimals > 0)
-        text += u'.' + QStringLiteral("%1").arg(magnitude % scale, decimals, 10, QChar(u'0'));
+    if (decimals > 0) text += u'.' + QStringLiteral("%1").arg(magnitude % scale, decimals, 10, QChar(u'0'));
     return (negative && magnitude != 0) ? u'-' + text : text;
 }
 
@@ -244,11 +259,19 @@ QString FormatHundredths(bool force, long double x) {
     return FormatFixed4(v, 2);
 }
 
-QString HexHeader(int n) { return QStringLiteral("%1").arg(static_cast<unsigned>(n), 2, 16, QChar(u'0')).toUpper(); }
+QString HexHeader(int n) {
+    return QStringLiteral("%1").arg(static_cast<unsigned>(n), 2, 16, QChar(u'0')).toUpper();
+}
 
-void SwapInt(int& a, int& b) { std::swap(a, b); }
-int IntMax(int a, int b) { return a > b ? a : b; }
-int IntMin(int a, int b) { return a < b ? a : b; }
+void SwapInt(int& a, int& b) {
+    std::swap(a, b);
+}
+int IntMax(int a, int b) {
+    return a > b ? a : b;
+}
+int IntMin(int a, int b) {
+    return a < b ? a : b;
+}
 
 int IntClamp(int v, int lo, int hi) {
     if (v > hi) v = hi;
@@ -256,11 +279,15 @@ int IntClamp(int v, int lo, int hi) {
     return v;
 }
 
-bool IntInRange(int v, int lo, int hi) { return lo <= v && v <= hi; }
+bool IntInRange(int v, int lo, int hi) {
+    return lo <= v && v <= hi;
+}
 
 void ShowError(const QString& caption, const QString& text, bool abandon) {
     Application().ShowErrorBox(caption.isEmpty() ? QCoreApplication::applicationName() : caption, text);
     if (abandon) throw std::runtime_error("");
 }
 
-void PumpMessages() { ProcessPendingMessages(); }
+void PumpMessages() {
+    ProcessPendingMessages();
+}

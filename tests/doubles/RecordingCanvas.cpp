@@ -32,8 +32,10 @@ void RecordingCanvas::Line(int x1, int y1, int x2, int y2) {
     op.X = x1, op.Y = y1, op.X2 = x2, op.Y2 = y2;
     Ops.push_back(op);
     // Exact for horizontal and vertical lines, which are all that the program draws; the end point is left out.
-    if (y1 == y2) Paint({std::min(x1, x2 + 1), y1, std::max(x1 + 1, x2), y1 + 1}, Pen.Color);
-    else if (x1 == x2) Paint({x1, std::min(y1, y2 + 1), x1 + 1, std::max(y1 + 1, y2)}, Pen.Color);
+    if (y1 == y2)
+        Paint({std::min(x1, x2 + 1), y1, std::max(x1 + 1, x2), y1 + 1}, Pen.Color);
+    else if (x1 == x2)
+        Paint({x1, std::min(y1, y2 + 1), x1 + 1, std::max(y1 + 1, y2)}, Pen.Color);
 }
 
 void RecordingCanvas::Rectangle(const TRect& rect) {
@@ -66,13 +68,21 @@ void RecordingCanvas::TextRect(const TRect& clip, int x, int y, const QString& t
     if (Brush.Style == TBrushStyle::bsSolid) Paint(clip, Brush.Color);
 }
 
-int RecordingCanvas::FontHeight(const TFont& font) { return font.Height == 0 ? 12 : std::abs(font.Height); }
+int RecordingCanvas::FontHeight(const TFont& font) {
+    return font.Height == 0 ? 12 : std::abs(font.Height);
+}
 
-int RecordingCanvas::CharWidth(const TFont& font) { return std::max(1, FontHeight(font) / 2); }
+int RecordingCanvas::CharWidth(const TFont& font) {
+    return std::max(1, FontHeight(font) / 2);
+}
 
-int RecordingCanvas::TextWidth(const QString& text) { return static_cast<int>(text.size()) * CharWidth(Font); }
+int RecordingCanvas::TextWidth(const QString& text) {
+    return static_cast<int>(text.size()) * CharWidth(Font);
+}
 
-int RecordingCanvas::TextHeight(const QString&) { return FontHeight(Font); }
+int RecordingCanvas::TextHeight(const QString&) {
+    return FontHeight(Font);
+}
 
 void RecordingCanvas::CopyRect(const TRect& target, const Bitmap& bitmap, const TRect& source, TScaleMode mode) {
     Op op = Record(OpKind::CopyRect);

@@ -82,13 +82,19 @@ std::optional<QString> TestDesktop::ExecuteOpenDialog(QWidget*, const OpenDialog
     return OpenDialogAnswer;
 }
 
-void TestDesktop::ShowErrorBox(const QString& caption, const QString& text) { ErrorBoxes.push_back({caption, text}); }
+void TestDesktop::ShowErrorBox(const QString& caption, const QString& text) {
+    ErrorBoxes.push_back({caption, text});
+}
 
 void TestDesktop::Pause(int milliseconds) {
     Pauses.push_back(milliseconds);
     if (OnPause) OnPause();
 }
 
-TestPlatform::TestPlatform() { InstallPlatform(&Printer, &Desktop); }
+TestPlatform::TestPlatform() {
+    InstallPlatform(&Printer, &Desktop);
+}
 
-TestPlatform::~TestPlatform() { InstallPlatform(nullptr, nullptr); }
+TestPlatform::~TestPlatform() {
+    InstallPlatform(nullptr, nullptr);
+}

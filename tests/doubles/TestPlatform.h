@@ -49,11 +49,13 @@ public:
     };
 
     std::optional<QString> ExecuteOpenDialog(QWidget* parent, const OpenDialogOptions& options) override;
+    std::optional<QString> ExecuteSavePdfDialog() override { return SavePdfAnswer; }
     void ShowErrorBox(const QString& caption, const QString& text) override;
     void Beep() override { ++Beeps; }
     void Pause(int milliseconds) override;
 
     std::optional<QString> OpenDialogAnswer;
+    std::optional<QString> SavePdfAnswer;
     OpenDialogOptions LastOpenDialog;
     int OpenDialogCalls = 0;
     std::vector<ErrorBox> ErrorBoxes;

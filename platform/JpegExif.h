@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QImage>
+
+// The orientation (1 to 8) recorded in the payload of an APP1 Exif segment; 1 (as stored) when the segment is not
+// Exif, records none or is damaged.
+int ExifOrientation(QByteArrayView segment);
+
+// The image turned and mirrored so that it shows upright, for an Exif orientation of 1 to 8; orientations 5 to 8
+// swap width and height.
+QImage OrientedByExif(const QImage& image, int orientation);

@@ -1,0 +1,250 @@
+#include "PdfDocument.h"
+
+#include "Bitmap.h"
+
+#include <QDir>
+#include <QTemporaryFile>
+#include <cmath>
+
+namespace {
+
+QByteArray Number(double value) {
+    return QByteArray::number(value, 'f', 4);
+}
+
+QByteArray RgbOperands(TColor color) {
+    const QColor c = ToQColor(color);
+    return Number(c.redF()) + ' ' + Number(c.greenF()) + ' ' + Number(c.blueF());
+}
+
+// zlib's format, which PDF's FlateDecode expects, is qCompress without its four-byte length prefix.
+QByteArray Deflate(const QByteArray& data) {
+    return qCompress(data, 6).mid(4);
+}
+
+// A page canvas in printer dots from the top-left corner of the printable area. The content stream's
+// coordinates are set up by the document so that one unit is one dot and y grows downwards.
+class PdfPageCanvas : public Canvas {
+public:
+    explicit PdfPageCanvas(PdfDocument& document) : Document(document) {}
+
+    void FillRect(const TRect& rect) override {
+        if (Brush.Style == TBrushStyle::bsClear || rect.Width() <= 0 || rect.Height() <= 0) return;
+        Document.AppendContent(RgbOperands(Brush.Color) + " rg " + Box(rect) + " re f\n");
+    }
+
+    void Line(int x1, int y1, int x2, int y2) override {
+        Document.AppendContent(Stroke() + Number(x1 + 0.5) + ' ' + Number(y1 + 0.5) + " m " + Number(x2 + 0.5) + ' ' +
+                               Number(y2 + 0.5) + " l S\n");
+    }
+
+    void Rectangle(const TRect& rect) override {
+        if (rect.Width() <= 0 || rect.Height() <= 0) return;
+        FillRect(rect);
+        Document.AppendContent(Stroke() + Number(rect.Left + 0.5) + ' ' + Number(rect.Top + 0.5) + ' ' +
+                               Number(rect.Width() - 1) + ' ' + Number(rect.Height() - 1) + " re S\n");
+    }
+
+    void Ellipse(const TRect& box) override {
+        if (box.Width() <= 0 || box.Height() <= 0) return;
+        // Four Bezier quarters approximate the ellipse.
+        const double k = 0.5522847498, cx = box.Left + box.Width() / 2.0, cy = box.Top + box.Height() / 2.0;
+        const double rx = box.Width() / 2.0, ry = box.Height() / 2.0;
+        auto point = [](double x, double y) { return Number(x) + ' ' + Number(y) + ' '; };
+        QByteArray path = point(cx + rx, cy) + "m ";
+        path += point(cx + rx, cy + k * ry) + point(cx + k * rx, cy + ry) + point(cx, cy + ry) + "c ";
+        path += point(cx - k * rx, cy + ry) + point(cx - rx, cy + k * ry) + point(cx - rx, cy) + "c ";
+        path += point(cx - rx, cy - k * ry) + point(cx - k * rx, cy - ry) + point(cx, cy - ry) + "c ";
+        path += point(cx + k * rx, cy - ry) + point(cx + rx, cy - k * ry) + point(cx + rx, cy) + "c ";
+        const bool fill = Brush.Style == TBrushStyle::bsSolid;
+        Document.AppendContent((fill ? RgbOperands(Brush.Color) + " rg " : QByteArray()) + Stroke() + path +
+                               (fill ? "B\n" : "S\n"));
+    }
+
+    void TextOut(int x, int y, const QString& text) override {
+        TextRect({x, y, x + TextWidth(text), y + TextHeight(text)}, x, y, text);
+    }
+
+    void TextRect(const TRect& clip, int x, int y, const QString& text) override {
+        if (clip.Width() <= 0 || clip.Height() <= 0) return;
+        FillRect(clip);
+        // The standard Helvetica of every PDF reader; characters it cannot show become "?".
+        QByteArray latin = text.toLatin1();
+        latin.replace('\\', "\\\\").replace('(', "\\(").replace(')', "\\)");
+        const int size = FontSize();
+        Document.AppendContent("q " + Box(clip) + " re W n BT /F1 " + QByteArray::number(size) + " Tf " +
+                               RgbOperands(Font.Color) + " rg 1 0 0 -1 " + Number(x) + ' ' + Number(y + size * 0.8) +
+                               " Tm (" + latin + ") Tj ET Q\n");
+    }
+
+    int TextWidth(const QString& text) override { return static_cast<int>(text.size()) * FontSize() / 2; }
+
+    int TextHeight(const QString&) override { return FontSize(); }
+
+    void CopyRect(const TRect& target, const Bitmap& bitmap, const TRect& source, TScaleMode mode) override {
+        const QImage& image = bitmap.Image();
+        const QRect share = QRect(source.Left, source.Top, source.Width(), source.Height()).intersected(image.rect());
+        if (target.Width() <= 0 || target.Height() <= 0 || source.Width() <= 0 || source.Height() <= 0 ||
+            share.isEmpty())
+            return;
+        // Only the share of the picture goes into the document, at its own pixels; the page scales it.
+        QByteArray rgb;
+        rgb.resize(static_cast<qsizetype>(share.width()) * share.height() * 3);
+        char* out = rgb.data();
+        for (int y = share.top(); y <= share.bottom(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = share.left(); x <= share.right(); ++x) {
+                *out++ = static_cast<char>(qRed(line[x]));
+                *out++ = static_cast<char>(qGreen(line[x]));
+                *out++ = static_cast<char>(qBlue(line[x]));
+            }
+        }
+        const QByteArray name =
+            Document.AddImage("/Type /XObject /Subtype /Image /Width " + QByteArray::number(share.width()) +
+                                  " /Height " + QByteArray::number(share.height()) +
+                                  " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode" +
+                                  (mode == TScaleMode::smSmooth ? " /Interpolate true" : ""),
+                              Deflate(rgb));
+        const double scaleX = static_cast<double>(target.Width()) / source.Width();
+        const double scaleY = static_cast<double>(target.Height()) / source.Height();
+        const double left = target.Left + (share.left() - source.Left) * scaleX;
+        const double top = target.Top + (share.top() - source.Top) * scaleY;
+        // An image fills the unit square upwards; the page's y grows downwards, so it is drawn flipped.
+        Document.AppendContent("q " + Box(target) + " re W n " + Number(share.width() * scaleX) + " 0 0 " +
+                               Number(-share.height() * scaleY) + ' ' + Number(left) + ' ' +
+                               Number(top + share.height() * scaleY) + " cm " + name + " Do Q\n");
+    }
+
+private:
+    static QByteArray Box(const TRect& r) {
+        return QByteArray::number(r.Left) + ' ' + QByteArray::number(r.Top) + ' ' + QByteArray::number(r.Width()) +
+               ' ' + QByteArray::number(r.Height());
+    }
+
+    QByteArray Stroke() const {
+        return RgbOperands(Pen.Color) + " RG 1 w " + (Pen.Style == TPenStyle::psDot ? "[1 1] 0 d " : "[] 0 d ");
+    }
+
+    int FontSize() const { return Font.Height == 0 ? 11 : std::abs(Font.Height); }
+
+    PdfDocument& Document;
+};
+
+} // namespace
+
+PdfDocument::PdfDocument(const PdfPageSetup& setup, Delivery deliver) : Setup(setup), Deliver(std::move(deliver)) {
+    if (setup.DpiX <= 0 || setup.DpiY <= 0 || setup.PaperWidthPt <= 0 || setup.PaperHeightPt <= 0)
+        throw PrinterError("the printer reports no paper size or resolution");
+    QTemporaryFile temporary(QDir::tempPath() + QStringLiteral("/mozaikon-XXXXXX.pdf"));
+    temporary.setAutoRemove(false);
+    if (!temporary.open())
+        throw PrinterError("cannot create a temporary file: " + temporary.errorString().toStdString());
+    File.setFileName(temporary.fileName());
+    temporary.close();
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw PrinterError("cannot write a temporary file: " + File.errorString().toStdString());
+    Open = true;
+    Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    PagesObject = ReserveObject();
+    Page = std::make_unique<PdfPageCanvas>(*this);
+}
+
+PdfDocument::~PdfDocument() {
+    Discard();
+}
+
+Canvas& PdfDocument::PageCanvas() {
+    return *Page;
+}
+
+void PdfDocument::Write(const QByteArray& bytes) {
+    if (File.write(bytes) != bytes.size())
+        throw PrinterError("cannot write the document: " + File.errorString().toStdString());
+}
+
+int PdfDocument::ReserveObject() {
+    Offsets.push_back(-1);
+    return static_cast<int>(Offsets.size());
+}
+
+int PdfDocument::WriteObject(const QByteArray& body, const QByteArray& stream, bool hasStream) {
+    const int number = ReserveObject();
+    Offsets[number - 1] = File.pos();
+    QByteArray text = QByteArray::number(number) + " 0 obj\n<< " + body;
+    if (hasStream) text += " /Length " + QByteArray::number(stream.size());
+    text += " >>\n";
+    if (hasStream) text += "stream\n" + stream + "\nendstream\n";
+    Write(text + "endobj\n");
+    return number;
+}
+
+void PdfDocument::AppendContent(const QByteArray& operators) {
+    Content += operators;
+}
+
+QByteArray PdfDocument::AddImage(const QByteArray& dictionary, const QByteArray& data) {
+    if (!Open) throw PrinterError("the document is closed");
+    const int object = WriteObject(dictionary, data, true);
+    const QByteArray name = "/Im" + QByteArray::number(++ImageCount);
+    PageImages += name + ' ' + QByteArray::number(object) + " 0 R ";
+    return name;
+}
+
+void PdfDocument::FinishPage() {
+    // Dots from the printable area's corner, y downwards, in the PDF's points from the paper's bottom-left.
+    const QByteArray setup = Number(72.0 / Setup.DpiX) + " 0 0 " + Number(-72.0 / Setup.DpiY) + " 0 " +
+                             Number(Setup.PaperHeightPt) + " cm 1 0 0 1 " + QByteArray::number(Setup.OffsetX) + ' ' +
+                             QByteArray::number(Setup.OffsetY) + " cm\n";
+    const int contents = WriteObject("/Filter /FlateDecode", Deflate("q " + setup + Content + "Q\n"), true);
+    const int page = WriteObject(
+        "/Type /Page /Parent " + QByteArray::number(PagesObject) + " 0 R /MediaBox [0 0 " + Number(Setup.PaperWidthPt) +
+        ' ' + Number(Setup.PaperHeightPt) + "] /Contents " + QByteArray::number(contents) +
+        " 0 R /Resources << /XObject << " + PageImages +
+        ">> /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> >> >>");
+    PageObjects.push_back(page);
+    Content.clear();
+    PageImages.clear();
+}
+
+void PdfDocument::NewPage() {
+    if (!Open) throw PrinterError("the document is closed");
+    FinishPage();
+}
+
+void PdfDocument::EndDoc() {
+    if (!Open) throw PrinterError("the document is closed");
+    try {
+        FinishPage();
+        QByteArray kids;
+        for (int page : PageObjects)
+            kids += QByteArray::number(page) + " 0 R ";
+        Offsets[PagesObject - 1] = File.pos();
+        Write(QByteArray::number(PagesObject) + " 0 obj\n<< /Type /Pages /Kids [" + kids + "] /Count " +
+              QByteArray::number(PageObjects.size()) + " >>\nendobj\n");
+        const int catalog = WriteObject("/Type /Catalog /Pages " + QByteArray::number(PagesObject) + " 0 R");
+        const qint64 xref = File.pos();
+        QByteArray table = "xref\n0 " + QByteArray::number(Offsets.size() + 1) + "\n0000000000 65535 f \n";
+        for (qint64 offset : Offsets)
+            table += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+        Write(table + "trailer\n<< /Size " + QByteArray::number(Offsets.size() + 1) + " /Root " +
+              QByteArray::number(catalog) + " 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n");
+        if (!File.flush()) throw PrinterError("cannot write the document: " + File.errorString().toStdString());
+        File.close();
+        Open = false;
+        Deliver(File.fileName());
+    } catch (...) {
+        Discard();
+        throw;
+    }
+    Discard();
+}
+
+void PdfDocument::Abort() {
+    Discard();
+}
+
+void PdfDocument::Discard() {
+    Open = false;
+    if (File.isOpen()) File.close();
+    if (!File.fileName().isEmpty()) File.remove();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Printer.h"
+
+#include <QFile>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The paper of a document: its size in points and where the printable area begins, in printer dots.
+struct PdfPageSetup {
+    double PaperWidthPt = 0;
+    double PaperHeightPt = 0;
+    int DpiX = 0;
+    int DpiY = 0;
+    int OffsetX = 0; // printer dots from the paper's left edge to the printable area
+    int OffsetY = 0;
+};
+
+// A print document written as PDF into a temporary file. Pictures go into the file at their own pixels,
+// losslessly compressed, and the page scales them, so a page carries about as many bytes as its share of the
+// picture. The file has no transparency anywhere: a spooler that turns it into PostScript keeps the pictures
+// as pictures instead of rasterising whole pages. EndDoc hands the finished file to `deliver`; Abort, or
+// destroying an unfinished document, deletes it.
+class PdfDocument : public PrintDocument {
+public:
+    using Delivery = std::function<void(const QString& pdfPath)>;
+
+    PdfDocument(const PdfPageSetup& setup, Delivery deliver);
+    ~PdfDocument() override;
+
+    Canvas& PageCanvas() override;
+    void NewPage() override;
+    void EndDoc() override;
+    void Abort() override;
+
+    // Used by the page canvas: page content in PDF operators, and pictures as image objects.
+    void AppendContent(const QByteArray& operators);
+    // Writes an image object and returns its resource name on the current page.
+    QByteArray AddImage(const QByteArray& dictionary, const QByteArray& data);
+
+private:
+    int WriteObject(const QByteArray& body, const QByteArray& stream = {}, bool hasStream = false);
+    int ReserveObject();
+    void FinishPage();
+    void Write(const QByteArray& bytes);
+    void Discard();
+
+    PdfPageSetup Setup;
+    Delivery Deliver;
+    QFile File;
+    std::vector<qint64> Offsets; // of every object, by number - 1
+    std::vector<int> PageObjects;
+    int PagesObject = 0;
+    QByteArray Content;
+    QByteArray PageImages; // "/Im1 5 0 R ..." of the current page
+    int ImageCount = 0;
+    bool Open = false;
+    std::unique_ptr<Canvas> Page;
+};

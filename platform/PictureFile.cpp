@@ -1,0 +1,78 @@
+#include "PictureFile.h"
+
+#include "BmpDecoder.h"
+#include "IcoDecoder.h"
+#include "JpegDecoder.h"
+#include "MetafileLoader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <limits>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::int64_t BytesPerPixel = 4;
+constexpr std::int64_t FallbackMemoryLimit = std::int64_t{1} << 30;
+
+// The whole file; one larger than the memory limit is refused before it is read.
+QByteArray ReadPictureBytes(const QString& path, std::int64_t memoryLimit) {
+    QFile file(path);
+    if (file.size() > memoryLimit) throw PictureError("the file is larger than the memory limit");
+    if (!file.open(QIODevice::ReadOnly)) throw PictureError("cannot open the file");
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) throw PictureError("cannot read the file");
+    return bytes;
+}
+
+} // namespace
+
+std::int64_t PictureMemoryLimit() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0) return FallbackMemoryLimit;
+    return std::int64_t{pages} * pageSize / 4;
+}
+
+void CheckPictureSize(std::int64_t width, std::int64_t height, std::int64_t memoryLimit) {
+    if (width <= 0 || height <= 0) throw PictureError("the picture has no pixels");
+    if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max() ||
+        width > memoryLimit / BytesPerPixel / height)
+        throw PictureError("the picture is too large for the memory limit");
+}
+
+QImage NewPictureImage(std::int64_t width, std::int64_t height, QImage::Format format, std::int64_t memoryLimit) {
+    CheckPictureSize(width, height, memoryLimit);
+    QImage image(static_cast<int>(width), static_cast<int>(height), format);
+    if (image.isNull()) throw PictureError("not enough memory for the picture");
+    return image;
+}
+
+QImage FlattenOverWhite(QImage image) {
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int alpha = qAlpha(row[x]);
+            const int white = 255 * (255 - alpha);
+            auto over = [&](int channel) { return (channel * alpha + white + 127) / 255; };
+            row[x] = qRgb(over(qRed(row[x])), over(qGreen(row[x])), over(qBlue(row[x])));
+        }
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    return image;
+}
+
+LoadedPicture LoadPictureFile(const QString& path, std::int64_t memoryLimit) {
+    const QFileInfo info(path);
+    if (!info.isFile()) throw PictureError("not a file");
+    if (info.size() == 0) throw PictureError("the file is empty");
+
+    const QString extension = info.suffix().toLower();
+    if (extension == "emf") return {LoadMetafile(path, MetafileKind::Emf, memoryLimit)};
+    if (extension == "wmf") return {LoadMetafile(path, MetafileKind::Wmf, memoryLimit)};
+    if (extension == "jpg" || extension == "jpeg")
+        return {DecodeJpeg(ReadPictureBytes(path, memoryLimit), memoryLimit)};
+    if (extension == "bmp") return {DecodeBmp(ReadPictureBytes(path, memoryLimit), memoryLimit)};
+    if (extension == "ico") return {DecodeIco(ReadPictureBytes(path, memoryLimit), memoryLimit)};
+    throw PictureError("unsupported file name extension");
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// How the program and its metafile helper talk. The program starts
+//     mozaikon-metafile emf|wmf ABSOLUTE-PATH MEMORY-LIMIT-IN-BYTES
+// and the helper answers on standard output with a PictureHeader followed by Width x Height pixels, rows top
+// down, each a 32-bit 0xffRRGGBB word in the machine's byte order (both ends run on the same machine). A helper
+// that refuses the file writes nothing there and exits with one of the codes below.
+namespace MetafileProtocol {
+
+inline constexpr char EmfKind[] = "emf";
+inline constexpr char WmfKind[] = "wmf";
+
+inline constexpr std::array<char, 4> Magic{'M', 'Z', 'M', 'F'};
+
+struct PictureHeader {
+    std::array<char, 4> Magic;
+    std::uint32_t Width;
+    std::uint32_t Height;
+};
+static_assert(sizeof(PictureHeader) == 12);
+
+enum ExitCode : int {
+    Success = 0,
+    BadArguments = 2,
+    Damaged = 3,     // not a metafile, or one whose structure is broken
+    Unsupported = 4, // a valid file that the helper cannot draw (EMF+ records only)
+    TooLarge = 5,    // the picture would not fit the memory limit or a drawing surface
+};
+
+} // namespace MetafileProtocol

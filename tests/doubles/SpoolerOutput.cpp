@@ -1,0 +1,58 @@
+#include "SpoolerOutput.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace SpoolerOutput {
+
+QString PdfDirectory() {
+    return qEnvironmentVariable("SPOOLER_PDF_DIR");
+}
+
+QString Run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QStringList WaitForPdfs(int count, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    QStringList found;
+    do {
+        const QFileInfoList files =
+            QDir(PdfDirectory()).entryInfoList({"*.pdf"}, QDir::Files, QDir::Time | QDir::Reversed);
+        const bool idle = Run("lpstat", {"-o"}).trimmed().isEmpty();
+        found.clear();
+        for (const QFileInfo& file : files)
+            found << file.absoluteFilePath();
+        if (found.size() >= count && idle) break;
+        QThread::msleep(200);
+    } while (timer.elapsed() < timeoutMs);
+    return found;
+}
+
+int PageCount(const QString& pdf) {
+    const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption);
+    const auto match = pages.match(Run("pdfinfo", {pdf}));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+std::vector<PdfImage> Images(const QString& pdf) {
+    std::vector<PdfImage> images;
+    // pdfimages -list: a header of two lines, then "page num type width height ...".
+    const QStringList lines = Run("pdfimages", {"-list", pdf}).split(u'\n', Qt::SkipEmptyParts);
+    for (int i = 2; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].split(u' ', Qt::SkipEmptyParts);
+        if (fields.size() < 5 || fields[2] != QStringLiteral("image")) continue;
+        images.push_back({fields[0].toInt(), fields[3].toInt(), fields[4].toInt()});
+    }
+    return images;
+}
+
+} // namespace SpoolerOutput

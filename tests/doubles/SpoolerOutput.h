@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// What the private scheduler of scripts/with-spooler wrote, read back with poppler's tools.
+namespace SpoolerOutput {
+
+// The folder cups-pdf writes to; empty when the tests do not run beside the private scheduler.
+QString PdfDirectory();
+// Waits until `count` PDF files have appeared in the folder and no job is pending; returns their paths, oldest
+// first (fewer when the time runs out).
+QStringList WaitForPdfs(int count, int timeoutMs = 60000);
+// Runs a command and returns its standard output.
+QString Run(const QString& program, const QStringList& arguments);
+int PageCount(const QString& pdf);
+
+struct PdfImage {
+    int Page = 0;
+    int Width = 0;
+    int Height = 0;
+};
+std::vector<PdfImage> Images(const QString& pdf);
+
+} // namespace SpoolerOutput

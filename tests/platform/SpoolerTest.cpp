@@ -1,0 +1,112 @@
+#include "Bitmap.h"
+#include "CupsPrinters.h"
+#include "QtPrinting.h"
+#include "SpoolerOutput.h"
+#include "TestPlatform.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Spooler : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (SpoolerOutput::PdfDirectory().isEmpty()) GTEST_SKIP() << "needs the private scheduler of with-spooler";
+    }
+};
+
+TEST_F(Spooler, ListsItsPrintersThenTheBuiltInPdfPrinterAndStartsAtTheDefault) {
+    CupsPrinterServices printers;
+    const QStringList list = printers.Printers();
+    EXPECT_TRUE(list.contains("PosterPDF on cups-pdf:/PosterPDF")) << list.join(" | ").toStdString();
+    EXPECT_TRUE(list.contains("MarginPDF on cups-pdf:/MarginPDF"));
+    EXPECT_EQ(list.last(), CupsPrinterServices::BuiltInPdfName + " on FILE:");
+    ASSERT_GE(printers.PrinterIndex(), 0);
+    EXPECT_EQ(list[printers.PrinterIndex()], "PosterPDF on cups-pdf:/PosterPDF");
+}
+
+TEST_F(Spooler, ReadsA4MetricsFromTheDriver) {
+    CupsPrinterServices printers;
+    const DeviceCaps caps = printers.Capabilities();
+    EXPECT_EQ(caps.LogPixelsX, 300); // the driver's default resolution
+    EXPECT_EQ(caps.LogPixelsY, 300);
+    // The driver's A4 is 595 x 842 points (209.9 x 297.0 mm), here at 300 dots per inch, within a dot.
+    EXPECT_NEAR(caps.PhysicalWidth, 595 / 72.0 * 300, 1.0);
+    EXPECT_NEAR(caps.PhysicalHeight, 842 / 72.0 * 300, 1.0);
+    EXPECT_EQ(caps.PhysicalOffsetX, 0);
+    EXPECT_EQ(caps.HorzRes, caps.PhysicalWidth);
+
+    printers.Select("PosterPDF", QPageSize(QPageSize::A4), QPageLayout::Landscape);
+    const DeviceCaps landscape = printers.Capabilities();
+    EXPECT_EQ(landscape.PhysicalWidth, caps.PhysicalHeight);
+    EXPECT_EQ(landscape.PhysicalHeight, caps.PhysicalWidth);
+    EXPECT_EQ(printers.Orientation(), TPrinterOrientation::poLandscape);
+}
+
+TEST_F(Spooler, ADriverWithUnprintableMarginsReportsTheirOffsets) {
+    CupsPrinterServices printers;
+    printers.Select("MarginPDF", QPageSize(QPageSize::A4), QPageLayout::Portrait);
+    const DeviceCaps caps = printers.Capabilities();
+    // The driver's imageable area of A4 is 18 36 577 806 points: 18 pt left, 842 - 806 = 36 pt top.
+    EXPECT_NEAR(caps.PhysicalOffsetX, 18 / 72.0 * 300, 1.0);
+    EXPECT_NEAR(caps.PhysicalOffsetY, 36 / 72.0 * 300, 1.0);
+    EXPECT_NEAR(caps.HorzRes, (577 - 18) / 72.0 * 300, 1.0);
+    EXPECT_NEAR(caps.VertRes, (806 - 36) / 72.0 * 300, 1.0);
+
+    printers.Select("MarginPDF", QPageSize(QPageSize::A4), QPageLayout::Landscape);
+    const DeviceCaps landscape = printers.Capabilities();
+    EXPECT_EQ(landscape.PhysicalOffsetX, caps.PhysicalOffsetY);
+    EXPECT_NEAR(landscape.PhysicalOffsetY, (595 - 577) / 72.0 * 300, 1.0);
+}
+
+TEST_F(Spooler, PrintsATwoPageDocumentAsOneJob) {
+    const int before = SpoolerOutput::WaitForPdfs(0, 0).size();
+    CupsPrinterServices printers;
+    Bitmap picture;
+    picture.SetSize(40, 30);
+    picture.Image().fill(Qt::red);
+    auto document = printers.BeginDoc();
+    document->PageCanvas().CopyRect({0, 0, 400, 300}, picture, {0, 0, 40, 30}, TScaleMode::smSmooth);
+    document->NewPage();
+    document->PageCanvas().CopyRect({100, 100, 300, 250}, picture, {10, 10, 30, 25}, TScaleMode::smSmooth);
+    document->EndDoc();
+    const QStringList pdfs = SpoolerOutput::WaitForPdfs(before + 1);
+    ASSERT_EQ(pdfs.size(), before + 1);
+    EXPECT_EQ(SpoolerOutput::PageCount(pdfs.last()), 2);
+    const auto images = SpoolerOutput::Images(pdfs.last());
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].Width, 40);
+    EXPECT_EQ(images[1].Width, 20);
+    EXPECT_EQ(images[1].Height, 15);
+}
+
+TEST_F(Spooler, AnAbortedDocumentNeverReachesThePrinter) {
+    const int before = SpoolerOutput::WaitForPdfs(0, 0).size();
+    CupsPrinterServices printers;
+    auto document = printers.BeginDoc();
+    document->NewPage();
+    document->Abort();
+    document.reset();
+    EXPECT_EQ(SpoolerOutput::WaitForPdfs(before + 1, 3000).size(), before);
+}
+
+TEST_F(Spooler, TheBuiltInPrinterWritesTheChosenFile) {
+    TestPlatform platform;
+    QTemporaryDir dir;
+    platform.Desktop.SavePdfAnswer = dir.filePath("poster.pdf");
+    CupsPrinterServices printers;
+    printers.Select("", QPageSize(QPageSize::A4), QPageLayout::Portrait);
+    EXPECT_EQ(printers.Capabilities().LogPixelsX, 600);
+    EXPECT_EQ(printers.Capabilities().PhysicalOffsetX, 0);
+    auto document = printers.BeginDoc();
+    document->NewPage();
+    document->NewPage();
+    document->EndDoc();
+    EXPECT_EQ(SpoolerOutput::PageCount(dir.filePath("poster.pdf")), 3);
+
+    platform.Desktop.SavePdfAnswer.reset();
+    EXPECT_THROW(printers.BeginDoc(), PrinterError);
+}
+
+} // namespace
