@@ -1,5 +1,5 @@
-#include "TestPlatform.h"
 #include "ZtLib.h"
+#include "TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +19,12 @@ struct FieldCase {
 
 TEST(Fields, GetFieldCountsTrimsAndCollapsesSpaces) {
     const FieldCase cases[] = {
-        {"a\tb\tc", 2, Tab, "b"},
-        {"a\tb\tc", 4, Tab, ""},
-        {"a\tb\tc", 0, Tab, ""},
+        {"a\tb\tc", 2, Tab, "b"},   {"a\tb\tc", 4, Tab, ""},   {"a\tb\tc", 0, Tab, ""},
         {"a\tb\t", 3, Tab, ""}, // the separator ending the text starts no field
-        {"a\t b \tc", 2, Tab, "b"},
-        {" a   b ", 2, u' ', "b"},
-        {"only", 1, Tab, "only"},
+        {"a\t b \tc", 2, Tab, "b"}, {" a   b ", 2, u' ', "b"}, {"only", 1, Tab, "only"},
     };
-    for (const auto& c : cases) EXPECT_EQ(GetField(c.Text, c.N, c.Sep, true), c.Expected) << c.Text.toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(GetField(c.Text, c.N, c.Sep, true), c.Expected) << c.Text.toStdString();
     EXPECT_EQ(GetField("a\t b \tc", 2, Tab, false), " b ");
 }
 
@@ -39,9 +36,9 @@ TEST(Fields, SetFieldReplacesInsertsAndDeletes) {
         QString Value;
         QString Expected;
     } cases[] = {
-        {"a", 3, "x", "a\t\tx"},          {"a\tb\tc", 2, "x", "a\tx\tc"}, {"a\tb\tc", 2, remove, "a\tc"},
+        {"a", 3, "x", "a\t\tx"},           {"a\tb\tc", 2, "x", "a\tx\tc"}, {"a\tb\tc", 2, remove, "a\tc"},
         {"a\tb\tc", 2, "\t", "a\t\tb\tc"}, {"a\tb\tc", 0, "x", "a\tb\tc"}, {"a\t", 2, "x", "a\tx"},
-        {"a\tb", 2, remove, "a\t"},        {"a", 3, remove, "a"},              {"a", 3, "\t", "a"},
+        {"a\tb", 2, remove, "a\t"},        {"a", 3, remove, "a"},          {"a", 3, "\t", "a"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SetField(c.Text, c.N, Tab, c.Value), c.Expected) << c.Text.toStdString() << " " << c.N;
@@ -104,11 +101,17 @@ TEST(Text, PositionsAndCounts) {
 
 TEST(Numbers, TrimToIntReadsDecimalAndHexadecimal) {
     const std::pair<QString, int> cases[] = {
-        {" 42 ", 42}, {"$1F", 31}, {"0x1f", 31}, {"X10", 16}, {"-7", -7}, {"+7", 7},   {"21.00", 0},
-        {"?", 0},     {"", 0},     {"2147483647", 2147483647}, {"2147483648", 0}, {"-2147483648", INT32_MIN},
-        {"$FFFFFFFF", -1},         {"$100000000", 0},          {"1e3", 0},        {"-", 0},
+        {" 42 ", 42},      {"$1F", 31},
+        {"0x1f", 31},      {"X10", 16},
+        {"-7", -7},        {"+7", 7},
+        {"21.00", 0},      {"?", 0},
+        {"", 0},           {"2147483647", 2147483647},
+        {"2147483648", 0}, {"-2147483648", INT32_MIN},
+        {"$FFFFFFFF", -1}, {"$100000000", 0},
+        {"1e3", 0},        {"-", 0},
     };
-    for (const auto& [text, value] : cases) EXPECT_EQ(TrimToInt(text), value) << text.toStdString();
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(TrimToInt(text), value) << text.toStdString();
 }
 
 TEST(Numbers, RoundIntGoesHalfAwayFromZero) {
@@ -127,7 +130,8 @@ TEST(Numbers, RoundCentsAndFormatting) {
     const std::pair<double, Fixed4> cases[] = {
         {0.125, 1300}, {-0.125, -1300}, {1.005, 10000}, {2.675, 26700}, {-0.005, -100}, {0.0, 0},
     };
-    for (const auto& [x, v] : cases) EXPECT_EQ(RoundCents(x), v) << x;
+    for (const auto& [x, v] : cases)
+        EXPECT_EQ(RoundCents(x), v) << x;
     EXPECT_EQ(FormatHundredths(false, 0.004L), "");
     EXPECT_EQ(FormatHundredths(true, 0), "0.00");
     EXPECT_EQ(FormatHundredths(false, 1.5L), "1.50");
