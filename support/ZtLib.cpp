@@ -220,6 +220,15 @@ std::int32_t RoundInt(double x) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(whole)));
 }
 
+std::optional<std::int32_t> TryRoundInt(double x) {
+    if (!std::isfinite(x)) return std::nullopt;
+    const long double rounded =
+        std::trunc(x >= 0 ? static_cast<long double>(x) + 0.5L : static_cast<long double>(x) - 0.5L);
+    if (rounded < std::numeric_limits<std::int32_t>::min() || rounded > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(rounded);
+}
+
 Fixed4 RoundCents(double x) {
     const long double scaled = static_cast<long double>(x) * 100.0L;
     const std::int64_t n = TruncateToInt64(x >= 0 ? scaled + 0.5L : scaled - 0.5L);

@@ -36,6 +36,8 @@ std::optional<std::int32_t> TryTrimToInt(const QString& s);
 // Number routines.
 std::int32_t RoundInt(double x);
 Fixed4 RoundCents(double x);
+// RoundInt for results that must be used further: nothing when the rounded value leaves the 32-bit range.
+std::optional<std::int32_t> TryRoundInt(double x);
 // x to the nearest whole number, halves to the even neighbour; nothing when it does not fit 64 bits.
 std::optional<std::int64_t> RoundHalfEven(long double x);
 QString FormatHundredths(bool force, long double x);

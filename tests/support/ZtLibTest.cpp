@@ -126,6 +126,15 @@ TEST(Numbers, RoundIntGoesHalfAwayFromZero) {
     EXPECT_THROW(RoundInt(std::numeric_limits<double>::quiet_NaN()), InvalidOperation);
 }
 
+TEST(Numbers, TryRoundIntRefusesWhatLeavesThe32BitRange) {
+    EXPECT_EQ(TryRoundInt(2.5), 3);
+    EXPECT_EQ(TryRoundInt(-2.5), -3);
+    EXPECT_EQ(TryRoundInt(2147483647.4), 2147483647);
+    EXPECT_EQ(TryRoundInt(2147483647.5), std::nullopt);
+    EXPECT_EQ(TryRoundInt(-2147483648.5), std::nullopt);
+    EXPECT_EQ(TryRoundInt(std::numeric_limits<double>::quiet_NaN()), std::nullopt);
+}
+
 TEST(Numbers, RoundCentsAndFormatting) {
     const std::pair<double, Fixed4> cases[] = {
         {0.125, 1300}, {-0.125, -1300}, {1.005, 10000}, {2.675, 26700}, {-0.005, -100}, {0.0, 0},

@@ -1,0 +1,47 @@
+#include "Controls.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+ImageView::ImageView(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setCursor(Qt::CrossCursor);
+}
+
+void ImageView::SetImageSize(int width, int height) {
+    QImage resized(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
+    resized.fill(Qt::white);
+    if (!Image.isNull()) QPainter(&resized).drawImage(0, 0, Image);
+    Image = std::move(resized);
+    resize(width, height);
+    update();
+}
+
+void ImageView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawImage(0, 0, Image);
+}
+
+void ImageView::mousePressEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (OnMouseDown) OnMouseDown(event->button(), event->modifiers(), event->buttons(), p.x(), p.y());
+}
+
+void ImageView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (OnMouseMove) OnMouseMove(event->buttons(), p.x(), p.y());
+}
+
+void ImageView::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+    if (OnDblClick) OnDblClick();
+}
+
+ShapeView::ShapeView(QWidget* parent, TColor fill, TColor line) : QWidget(parent), Fill(fill), LineColor(line) {}
+
+void ShapeView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), ToQColor(Fill));
+    painter.setPen(ToQColor(LineColor));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Color.h"
+
+#include <QImage>
+#include <QWidget>
+#include <functional>
+
+// A picture control that shows its own 32-bit image and reports the mouse in image pixels.
+class ImageView : public QWidget {
+public:
+    explicit ImageView(QWidget* parent);
+
+    // Resizes the control and its image (the image keeps what fits).
+    void SetImageSize(int width, int height);
+    QImage& Picture() { return Image; }
+
+    std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers shift, Qt::MouseButtons held, int x, int y)>
+        OnMouseDown;
+    std::function<void(Qt::MouseButtons held, int x, int y)> OnMouseMove;
+    std::function<void()> OnDblClick;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QImage Image;
+};
+
+// A rectangle shape: filled with one colour and outlined with another.
+class ShapeView : public QWidget {
+public:
+    ShapeView(QWidget* parent, TColor fill, TColor line);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TColor Fill;
+    TColor LineColor;
+};

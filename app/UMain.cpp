@@ -1,0 +1,171 @@
+#include "UMain.h"
+
+#include "Platform.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <clocale>
+
+namespace {
+
+constexpr TColor FrameColor = 6824456;      // red 8, green 34, blue 104
+constexpr TColor MagnifierColor = 13679540; // red 180, green 187, blue 208
+
+const QStringList InitialRowsOfG = {
+    "Свойства\tсм\tдюймы\tточки",
+    "Ширина листа",
+    "Высота листа",
+    "Отступ слева",
+    "Отступ сверху",
+    "Отступ справа",
+    "Отступ снизу",
+    "Гориз. разреш., точек",
+    "Верт. разреш., точек",
+    "Ширина области печати",
+    "Высота области печати",
+};
+
+const QStringList InitialRowsOfO = {
+    "Параметры\tсм\tдюймы\tточки",
+    "Ширина картинки\t?\t?\t?",
+    "Высота картинки\t?\t?\t?",
+    "Гориз. разреш., пикс.",
+    "Верт. разреш., пикс.",
+    "Гориз. нахлест",
+    "Верт. нахлест",
+    "Поле слева",
+    "Поле сверху",
+    "Поле справа",
+    "Поле снизу",
+    "Ширина области печати",
+    "Высота области печати",
+    "Расст. м/у маркерами",
+};
+
+QLabel* MakeLabel(QWidget* parent, int x, int y, int w, int h, const QString& text, bool bold = false) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(x, y, w, h);
+    if (bold) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+    }
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, int x, int y, int w, int h, const QString& caption) {
+    auto* button = new QPushButton(caption, parent);
+    button->setGeometry(x, y, w, h);
+    return button;
+}
+
+} // namespace
+
+TFMain::TFMain() {
+    State.PictureBitmap = std::make_unique<Bitmap>();
+    CreateControls();
+}
+
+TFMain::~TFMain() {
+    FormDestroy();
+}
+
+void TFMain::CreateControls() {
+    QFont font = ToQFont(TFont{QStringLiteral("MS Sans Serif"), -11, 0, clWindowText});
+    setFont(font);
+    setFixedSize(538, 449);
+
+    Shape1 = new ShapeView(this, MagnifierColor, FrameColor);
+    Shape1->setGeometry(411, 18, 120, 120);
+    PreS = new ShapeView(this, clWhite, FrameColor);
+    PreS->setGeometry(319, 143, 212, 299);
+    PreIm = new ImageView(this);
+    PreIm->move(320, 144);
+    PreIm->SetImageSize(210, 297);
+    ILupa = new ImageView(this);
+    ILupa->move(412, 19);
+    ILupa->SetImageSize(118, 118);
+    Label1 = MakeLabel(this, 411, 4, 60, 13, QStringLiteral("1 кв.см"));
+    Label2 = MakeLabel(this, 319, 4, 60, 13, QStringLiteral("Листы"));
+    LLupaXY = MakeLabel(this, 470, 4, 60, 13, QString());
+    LLupaXY->setAlignment(Qt::AlignRight | Qt::AlignTop);
+
+    GPict = new QGroupBox(QStringLiteral(" Картинка "), this);
+    GPict->setGeometry(7, 4, 305, 65);
+    LPict = MakeLabel(GPict, 8, 16, 289, 13, QStringLiteral("?"), true);
+    LPictSize = MakeLabel(GPict, 104, 32, 192, 13, QString());
+    LPictRat = MakeLabel(GPict, 104, 44, 192, 13, QString());
+    BPict = MakeButton(GPict, 8, 32, 89, 25, QStringLiteral("Выбра&ть..."));
+
+    GroupBox1 = new QGroupBox(QStringLiteral(" Принтер "), this);
+    GroupBox1->setGeometry(7, 69, 305, 175);
+    LPrint = MakeLabel(GroupBox1, 104, 16, 193, 13, QString(), true);
+    LPrintPort = MakeLabel(GroupBox1, 104, 28, 192, 13, QString());
+    BPrinter = MakeButton(GroupBox1, 8, 16, 89, 25, QStringLiteral("Выб&рать..."));
+    G = new TZtGrid(GroupBox1);
+    G->setGeometry(8, 48, 289, 117);
+    G->Rows() = InitialRowsOfG;
+
+    GroupBox2 = new QGroupBox(QStringLiteral(" Результат "), this);
+    GroupBox2->setGeometry(7, 244, 305, 156);
+    LRes = MakeLabel(GroupBox2, 177, 137, 119, 13, QStringLiteral("Площадь, листов: ?"), true);
+    LRes->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    LRes->setEnabled(false);
+    O = new TZtGrid(GroupBox2);
+    O->setGeometry(8, 16, 289, 117);
+    O->Rows() = InitialRowsOfO;
+    O->setEnabled(false);
+    CBProp = new QCheckBox(QStringLiteral("Сохр. пропорции"), GroupBox2);
+    CBProp->setGeometry(8, 136, 113, 17);
+    CBProp->setChecked(true);
+    CBProp->setEnabled(false);
+
+    GSel = new TZtGrid(this);
+    GSel->setGeometry(319, 18, 86, 120);
+    GSel->setEnabled(false);
+
+    PBar = new QProgressBar(this);
+    PBar->setGeometry(8, 401, 208, 10);
+    PBar->setRange(0, 100);
+    PBar->setTextVisible(false);
+    PBar->hide();
+    BPre = MakeButton(this, 8, 416, 26, 26, QString());
+    BPre->setEnabled(false);
+    BPrint = MakeButton(this, 48, 416, 89, 26, QStringLiteral("Пе&чатать"));
+    BPrint->setEnabled(false);
+    BStop = MakeButton(this, 144, 416, 73, 26, QStringLiteral("STOP"));
+    BStop->hide();
+    BExit = MakeButton(this, 245, 416, 67, 26, QStringLiteral("В&ыход"));
+    connect(BExit, &QPushButton::clicked, this, &QWidget::close);
+}
+
+bool TFMain::FormCreate() {
+    if (!Printer().HasCurrentPrinter()) return false;
+    setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" " MOZAIKON_VERSION));
+    // Number texts always use "." whatever the desktop's regional settings say.
+    QLocale::setDefault(QLocale::c());
+    std::setlocale(LC_NUMERIC, "C");
+    State.PictureBitmap = std::make_unique<Bitmap>();
+    ILupa->SetImageSize(118, 118);
+    RefreshPrinterTables();
+    return true;
+}
+
+void TFMain::FormDestroy() {
+    State.PictureBitmap.reset();
+}
+
+void TFMain::WndProc(int msg, std::int32_t wParam, std::int32_t lParam) {
+    switch (msg) {
+    case WM_CELLCHANGED:
+        CellChanged(wParam, lParam);
+        break;
+    default:
+        break;
+    }
+}

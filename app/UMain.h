@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Controls.h"
+#include "LayoutState.h"
+#include "Messages.h"
+#include "Print.h"
+#include "ZtGrid.h"
+
+#include <QWidget>
+#include <optional>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// Messages the main window posts to itself; later messages of a chain read cells that earlier ones wrote.
+constexpr int WM_CELLCHANGED = WM_USER + 0;
+constexpr int WM_RECALCSHEETS = WM_USER + 1;
+constexpr int WM_SHOWSHEET = WM_USER + 9;
+constexpr int WM_LUPAUPDATE = WM_USER + 10;
+
+// The program's one window: the printer and output tables, the sheet grid, the preview, the magnifier and the
+// print job.
+class TFMain : public MessageWindow<QWidget> {
+public:
+    TFMain();
+    ~TFMain() override;
+
+    // Returns false when there is no printer: the window must not be shown and the program ends.
+    bool FormCreate();
+    void FormDestroy();
+
+    // Printer metrics and unit conversion.
+    QString DotsText(int Dots, int Axis) const;
+    std::optional<int> DotsToPreview(int Dots) const;
+    void RefreshPrinterTables();
+    int ReadTableInt(int CombinedRow, int Col) const;
+
+    // Output parameters and their linked recalculation.
+    void OSetValue(TZtGrid* Sender, int ACol, int ARow, QString& Value);
+    void UpdateMarkerDistance();
+
+    LayoutState State;
+    TPrinterInfo PInfo;
+
+    // Controls, in the window's keyboard order where they take the focus.
+    QGroupBox* GPict = nullptr;
+    QLabel* LPict = nullptr;
+    QLabel* LPictSize = nullptr;
+    QLabel* LPictRat = nullptr;
+    QPushButton* BPict = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* LPrint = nullptr;
+    QLabel* LPrintPort = nullptr;
+    QPushButton* BPrinter = nullptr;
+    TZtGrid* G = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QLabel* LRes = nullptr;
+    TZtGrid* O = nullptr;
+    QCheckBox* CBProp = nullptr;
+    TZtGrid* GSel = nullptr;
+    QPushButton* BPre = nullptr;
+    QPushButton* BPrint = nullptr;
+    QPushButton* BStop = nullptr;
+    QPushButton* BExit = nullptr;
+    QProgressBar* PBar = nullptr;
+    ShapeView* Shape1 = nullptr;
+    ShapeView* PreS = nullptr;
+    ImageView* PreIm = nullptr;
+    ImageView* ILupa = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* LLupaXY = nullptr;
+
+protected:
+    void WndProc(int msg, std::int32_t wParam, std::int32_t lParam) override;
+
+private:
+    void CreateControls();
+    void SetTableRow(TZtGrid* grid, int row, const QString& values);
+    QString ResolutionText(int dpi) const;
+    void SetLengthRow(int R, int Dots);
+    void SetResolutionRow(int R, int Ppi);
+    // A typed value as what WM_CELLCHANGED carries: dots, or pixels per inch for rows 3 and 4.
+    std::optional<std::int32_t> TypedValueToDots(int ACol, int ARow, Fixed4 V) const;
+    void CellChanged(std::int32_t W, std::int32_t L);
+    void PostScaleFromMarkerDistance(std::int32_t W);
+};

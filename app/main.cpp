@@ -1,0 +1,18 @@
+#include "CupsPrinters.h"
+#include "Platform.h"
+#include "UMain.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Mozaikon"));
+    CupsPrinterServices printers;
+    QtDesktop desktop;
+    InstallPlatform(&printers, &desktop);
+
+    TFMain FMain;
+    if (!FMain.FormCreate()) return 0;
+    FMain.show();
+    return QApplication::exec();
+}
