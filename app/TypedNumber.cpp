@@ -26,8 +26,9 @@ std::optional<Fixed4> ParseTypedNumber(const QString& text) {
     const long long keep = digits.size() + std::min(shift, 0LL);
     std::uint64_t whole = 0;
     for (long long i = 0; i < keep; ++i) {
-        if (whole > (Limit - 9) / 10) return std::nullopt;
-        whole = whole * 10 + static_cast<std::uint64_t>(digits[static_cast<qsizetype>(i)].unicode() - u'0');
+        const auto digit = static_cast<std::uint64_t>(digits[static_cast<qsizetype>(i)].unicode() - u'0');
+        if (whole > (Limit - digit) / 10) return std::nullopt;
+        whole = whole * 10 + digit;
     }
     for (long long i = 0; i < shift; ++i) {
         if (whole > Limit / 10) return std::nullopt;

@@ -38,6 +38,12 @@ public:
     void RefreshPrinterTables();
     int ReadTableInt(int CombinedRow, int Col) const;
 
+    // Picture and printer choice.
+    void BPictClick();
+    void BPrinterClick();
+    // Takes a decoded picture as the working bitmap and resets the tables to one printer dot per pixel.
+    void AcceptPicture(QImage image, const QString& fileName);
+
     // Output parameters and their linked recalculation.
     void OSetValue(TZtGrid* Sender, int ACol, int ARow, QString& Value);
     void UpdateMarkerDistance();

@@ -32,7 +32,8 @@ void QtDesktop::ShowErrorBox(const QString& caption, const QString& text) {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->isVisible()) window->raise();
     QWidget* owner = QApplication::activeWindow();
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, owner);
+    // Texts break their lines with a carriage return.
+    QMessageBox box(QMessageBox::Critical, caption, QString(text).replace(u'\r', u'\n'), QMessageBox::Ok, owner);
     box.exec();
 }
 

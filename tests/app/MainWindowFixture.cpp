@@ -3,12 +3,21 @@
 #include "Messages.h"
 
 void MainWindowTest::SetUp() {
-    Window = std::make_unique<TFMain>();
+    Window = std::make_unique<RecordingWindow>();
 }
 
 void MainWindowTest::Start() {
     ASSERT_TRUE(Window->FormCreate());
     RunQueue();
+}
+
+void MainWindowTest::StartWithPicture(int width, int height) {
+    Start();
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    Window->AcceptPicture(std::move(picture), QStringLiteral("/pictures/test.bmp"));
+    RunQueue();
+    Window->Handled.clear();
 }
 
 void MainWindowTest::RunQueue() {
@@ -17,4 +26,11 @@ void MainWindowTest::RunQueue() {
 
 QStringList MainWindowTest::Values(TZtGrid* grid, int row) {
     return {grid->GetCell(1, row), grid->GetCell(2, row), grid->GetCell(3, row)};
+}
+
+QString MainWindowTest::Type(int col, int row, const QString& text) {
+    QString value = text;
+    Window->OSetValue(Window->O, col, row, value);
+    RunQueue();
+    return value;
 }

@@ -1,10 +1,36 @@
 #pragma once
 
+#include "QtPrinting.h"
 #include "TestPlatform.h"
 #include "UMain.h"
 
 #include <gtest/gtest.h>
 #include <memory>
+
+// A posted message as the window handled it.
+struct HandledMessage {
+    int Msg;
+    std::int32_t WParam;
+    std::int32_t LParam;
+
+    bool operator==(const HandledMessage&) const = default;
+};
+
+inline void PrintTo(const HandledMessage& m, std::ostream* os) {
+    *os << "(" << m.Msg - WM_USER << ": " << m.WParam << ", " << m.LParam << ")";
+}
+
+// The main window, recording every message it handles.
+class RecordingWindow : public TFMain {
+public:
+    std::vector<HandledMessage> Handled;
+
+protected:
+    void WndProc(int msg, std::int32_t wParam, std::int32_t lParam) override {
+        Handled.push_back({msg, wParam, lParam});
+        TFMain::WndProc(msg, wParam, lParam);
+    }
+};
 
 // The main window over the 600-dpi test printer, created as the program creates it.
 class MainWindowTest : public ::testing::Test {
@@ -12,11 +38,15 @@ protected:
     void SetUp() override;
     // Creates the window (FormCreate) and handles the messages it posted.
     void Start();
+    // Starts the window and loads a picture of the given size, as a successful load does.
+    void StartWithPicture(int width, int height);
     // Handles every posted message, as the window's message loop would.
     static void RunQueue();
     // The value cells (centimetres, inches, dots) of a row of a table.
     static QStringList Values(TZtGrid* grid, int row);
+    // Commits a typed text to a cell of the output table as the grid does, and runs the messages that follow.
+    QString Type(int col, int row, const QString& text);
 
     TestPlatform Platform;
-    std::unique_ptr<TFMain> Window;
+    std::unique_ptr<RecordingWindow> Window;
 };

@@ -1,0 +1,70 @@
+#include "UMain.h"
+
+#include "PictureFile.h"
+#include "Platform.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+const QString LoadErrorText = QStringLiteral("Ошибка при загрузке картинки\rили неподдерживаемый формат");
+
+OpenDialogOptions PictureDialogOptions() {
+    return {QStringLiteral("Открыть картинку"),
+            QStringLiteral("jpg"),
+            {QStringLiteral("Все поддерживаемые (*.jpg *.jpeg *.bmp *.ico *.emf *.wmf)"),
+             QStringLiteral("JPEG Image File (*.jpg)"), QStringLiteral("JPEG Image File (*.jpeg)"),
+             QStringLiteral("Bitmaps (*.bmp)"), QStringLiteral("Icons (*.ico)"),
+             QStringLiteral("Enhanced Metafiles (*.emf)"), QStringLiteral("Metafiles (*.wmf)"),
+             QStringLiteral("Все файлы (*)")}};
+}
+
+} // namespace
+
+void TFMain::BPictClick() {
+    const std::optional<QString> file = Application().ExecuteOpenDialog(this, PictureDialogOptions());
+    if (!file) return;
+    try {
+        // The picture is decoded apart and taken over only when it is whole: a failure changes nothing.
+        LoadedPicture picture = LoadPictureFile(*file);
+        if (picture.Image.width() < 2 || picture.Image.height() < 2) throw PictureError("smaller than 2 x 2 pixels");
+        AcceptPicture(std::move(picture.Image), *file);
+    } catch (const std::exception&) {
+        ShowError(windowTitle(), LoadErrorText, false);
+    }
+}
+
+void TFMain::AcceptPicture(QImage image, const QString& fileName) {
+    State.PictureBitmap->Assign(std::move(image));
+    State.Markers = {};
+    State.PictureWidth() = State.PictureBitmap->Width();
+    State.PictureHeight() = State.PictureBitmap->Height();
+    LPict->setText(fileName);
+    LPictSize->setText(QStringLiteral("Размер: %1 x %2 пикс.").arg(State.PictureWidth()).arg(State.PictureHeight()));
+    O->setEnabled(true);
+    try {
+        State.AspectWH() = static_cast<long double>(State.PictureWidth()) / State.PictureHeight();
+        State.AspectHW() = static_cast<long double>(State.PictureHeight()) / State.PictureWidth();
+        LPictRat->setText(QStringLiteral("Соотношение сторон: ") + FormatHundredths(false, State.AspectWH()) +
+                          QStringLiteral(" / ") + FormatHundredths(false, State.AspectHW()));
+        CBProp->setChecked(true);
+        CBProp->setEnabled(true);
+    } catch (const InvalidOperation&) {
+        CBProp->setChecked(false);
+        CBProp->setEnabled(false);
+    }
+    LRes->setEnabled(true);
+    GSel->setEnabled(true);
+    BPre->setEnabled(true);
+    BPrint->setEnabled(true);
+    RefreshPrinterTables();
+    O->setFocus();
+}
+
+void TFMain::BPrinterClick() {
+    if (!Printer().ExecuteSetupDialog(this)) return;
+    RefreshPrinterTables();
+    if (O->isEnabled()) O->setFocus();
+}

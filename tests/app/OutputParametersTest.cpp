@@ -1,0 +1,181 @@
+#include "MainWindowFixture.h"
+#include "TypedNumber.h"
+
+#include <QCheckBox>
+
+namespace {
+
+using OutputParameters = MainWindowTest;
+
+constexpr int CC = WM_CELLCHANGED;
+constexpr int RS = WM_RECALCSHEETS;
+
+TEST(TypedNumbers, ParseToTenThousandthsWithTiesToEven) {
+    const struct {
+        QString Text;
+        std::optional<Fixed4> Value;
+    } cases[] = {
+        {"21", 210000},
+        {" 12.5 ", 125000},
+        {"007", 70000},
+        {"-3.25", -32500},
+        {"+1e2", 1000000},
+        {"2.5E-1", 2500},
+        {"0.00005", 0},
+        {"0.00015", 2},
+        {"0.000051", 1},
+        {"-0.00005", 0},
+        {"5.", 50000},
+        {"1e-30", 0},
+        {"12,5", std::nullopt},
+        {".5", std::nullopt},
+        {"1e", std::nullopt},
+        {"abc", std::nullopt},
+        {"1 2", std::nullopt},
+        {"", std::nullopt},
+        {"922337203685477.5807", 9223372036854775807},
+        {"922337203685477.5808", std::nullopt},
+        {"1e400", std::nullopt},
+        {"٣", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseTypedNumber(c.Text), c.Value) << c.Text.toStdString();
+}
+
+TEST(TypedNumbers, ShortestFormHasNoTrailingZeros) {
+    EXPECT_EQ(ShortNumberText(125000), "12.5");
+    EXPECT_EQ(ShortNumberText(70000), "7");
+    EXPECT_EQ(ShortNumberText(0), "0");
+    EXPECT_EQ(ShortNumberText(-2500), "-0.25");
+    EXPECT_EQ(ShortNumberText(1), "0.0001");
+}
+
+TEST_F(OutputParameters, TwentyOneCentimetresWideRunsTheWholeChain) {
+    StartWithPicture(1600, 1200);
+    EXPECT_EQ(Type(1, 1, "21"), "21");
+    EXPECT_EQ(Values(Window->O, 1), (QStringList{"21.00", "8.27", "4959"}));
+    EXPECT_EQ(Values(Window->O, 2), (QStringList{"15.75", "6.20", "3719"}));
+    EXPECT_EQ(Values(Window->O, 3), (QStringList{"76", "194", ""}));
+    EXPECT_EQ(Values(Window->O, 4), (QStringList{"76", "194", ""}));
+    EXPECT_EQ(Window->Handled, (std::vector<HandledMessage>{{CC, 4959, 1}, {CC, 194, -3}, {RS, -1, -1}}));
+}
+
+TEST_F(OutputParameters, TypedValuesBecomeDotsThroughWholeHundredthsOfAMillimetre) {
+    StartWithPicture(1600, 1200);
+    Type(2, 1, "10");
+    EXPECT_EQ(Values(Window->O, 1), (QStringList{"25.41", "10.00", "6000"}));
+    Type(1, 5, "1");
+    EXPECT_EQ(Values(Window->O, 5), (QStringList{"1.00", "0.39", "236"}));
+    Type(3, 6, "55");
+    EXPECT_EQ(Values(Window->O, 6), (QStringList{"0.23", "0.09", "55"}));
+}
+
+TEST_F(OutputParameters, AResolutionSetsThePrintedSize) {
+    StartWithPicture(1600, 1200);
+    Type(1, 3, "100");
+    EXPECT_EQ(Values(Window->O, 3), (QStringList{"100", "254", ""}));
+    EXPECT_EQ(Values(Window->O, 1), (QStringList{"16.01", "6.30", "3780"}));
+    EXPECT_EQ(Window->Handled, (std::vector<HandledMessage>{{CC, 254, 3}, {CC, 3780, -1}, {RS, -1, -1}}));
+}
+
+TEST_F(OutputParameters, TheMarkerDistanceScalesThePicture) {
+    StartWithPicture(1600, 1200);
+    Window->State.Markers = {MarkerPoint{0, 0}, MarkerPoint{300, 400}};
+    Type(1, 13, "10");
+    const std::vector<HandledMessage> expected{
+        {CC, 2362, 13}, {CC, 7558, 1}, {CC, 5669, 2}, {RS, -1, -1},
+        {CC, 127, -3},  {RS, -1, -1},  {CC, 127, -4}, {RS, -1, -1},
+    };
+    EXPECT_EQ(Window->Handled, expected);
+}
+
+TEST_F(OutputParameters, CoincidingMarkersPostNothingButTheRecalculation) {
+    StartWithPicture(1600, 1200);
+    Type(1, 13, "10");
+    EXPECT_EQ(Window->Handled, (std::vector<HandledMessage>{{CC, 2362, 13}, {RS, -1, -1}}));
+}
+
+TEST_F(OutputParameters, MarginChainsFollowTheTable) {
+    StartWithPicture(1600, 1200);
+    Type(3, 7, "200");
+    EXPECT_EQ(Window->Handled, (std::vector<HandledMessage>{{CC, 200, 7}, {CC, 4660, -11}, {RS, -1, -1}}));
+    EXPECT_EQ(Window->O->GetCell(3, 11), "4660");
+
+    Window->Handled.clear();
+    Type(3, 11, "4000");
+    const std::vector<HandledMessage> printable{{CC, 4000, 11}, {CC, 760, -9}, {RS, -1, -1}, {CC, 4000, -11}};
+    EXPECT_EQ(Window->Handled, printable);
+    EXPECT_EQ(Window->O->GetCell(3, 9), "760");
+
+    Window->Handled.clear();
+    Type(3, 5, "30");
+    EXPECT_EQ(Window->Handled, (std::vector<HandledMessage>{{CC, 30, 5}, {RS, -1, -1}}));
+
+    Window->Handled.clear();
+    Type(3, 10, "300");
+    EXPECT_EQ(Window->Handled, (std::vector<HandledMessage>{{CC, 300, 10}, {CC, 6616, -12}, {RS, -1, -1}}));
+}
+
+TEST_F(OutputParameters, ARejectedOrEmptyTextRunsZeroThroughTheChain) {
+    StartWithPicture(1600, 1200);
+    EXPECT_EQ(Type(1, 1, "12,5"), "0");
+    EXPECT_EQ(Platform.Desktop.Beeps, 1);
+    EXPECT_EQ(Values(Window->O, 1), (QStringList{"0.00", "0.00", "0"}));
+    EXPECT_EQ(Values(Window->O, 2), (QStringList{"0.00", "0.00", "0"}));
+    // A zero width cannot give a resolution: that post is skipped, the recalculation still comes.
+    EXPECT_EQ(Window->Handled, (std::vector<HandledMessage>{{CC, 0, 1}, {RS, -1, -1}}));
+
+    Window->Handled.clear();
+    EXPECT_EQ(Type(1, 5, ""), "0");
+    EXPECT_EQ(Platform.Desktop.Beeps, 1);
+    EXPECT_EQ(Window->Handled, (std::vector<HandledMessage>{{CC, 0, 5}, {RS, -1, -1}}));
+}
+
+TEST_F(OutputParameters, TheDotsCellOfResolutionsAndDistanceCannotBeTyped) {
+    StartWithPicture(1600, 1200);
+    for (int row : {3, 4, 13})
+        EXPECT_EQ(Type(3, row, "55"), "") << row;
+    EXPECT_TRUE(Window->Handled.empty());
+}
+
+TEST_F(OutputParameters, WithoutProportionsOnlyTheRowAndItsResolutionChange) {
+    StartWithPicture(1600, 1200);
+    Window->CBProp->setChecked(false);
+    const QStringList height = Values(Window->O, 2), vertical = Values(Window->O, 4);
+    Type(1, 1, "21");
+    EXPECT_EQ(Window->O->GetCell(3, 1), "4959");
+    EXPECT_EQ(Window->O->GetCell(2, 3), "194");
+    EXPECT_EQ(Values(Window->O, 2), height);
+    EXPECT_EQ(Values(Window->O, 4), vertical);
+}
+
+TEST_F(OutputParameters, ValuesBeyondThe32BitRangeAreNeverPosted) {
+    StartWithPicture(1600, 1200);
+    Type(1, 1, "99999999999"); // hundredths of a millimetre beyond 32 bits
+    Type(3, 1, "1e12");        // dots beyond 32 bits
+    Type(3, 7, "-2147483648"); // the printable width would overflow
+    EXPECT_EQ(Window->Handled, (std::vector<HandledMessage>{{CC, INT32_MIN, 7}, {RS, -1, -1}}));
+    EXPECT_EQ(Window->O->GetCell(3, 1), "1600");
+}
+
+TEST_F(OutputParameters, AZeroResolutionSkipsOnlyTheFailingSteps) {
+    StartWithPicture(1600, 1200);
+    Type(2, 3, "0");
+    EXPECT_EQ(Window->Handled, (std::vector<HandledMessage>{{CC, 0, 3}, {RS, -1, -1}}));
+    EXPECT_EQ(Values(Window->O, 3), (QStringList{"0", "0", ""}));
+}
+
+TEST_F(OutputParameters, MarkerDistanceIsWrittenInCentimetresAndInches) {
+    StartWithPicture(1600, 1200);
+    Window->UpdateMarkerDistance();
+    EXPECT_EQ(Window->O->Rows()[13], "Расст. м/у маркерами\t0.00\t0.00");
+    Window->State.Markers = {MarkerPoint{0, 0}, MarkerPoint{300, 400}};
+    Window->UpdateMarkerDistance();
+    // 500 pixels at one dot per pixel and 600 dots per inch.
+    EXPECT_EQ(Values(Window->O, 13), (QStringList{"2.12", "0.83", ""}));
+    Window->State.DpiX() = 0;
+    Window->UpdateMarkerDistance();
+    EXPECT_EQ(Values(Window->O, 13), (QStringList{"?", "?", ""}));
+}
+
+} // namespace
