@@ -120,6 +120,7 @@ void TFMain::CreateControls() {
     O->setGeometry(8, 16, 289, 117);
     O->Rows() = InitialRowsOfO;
     O->setEnabled(false);
+    O->OnSetValue = [this](TZtGrid* sender, int c, int r, QString& value) { OSetValue(sender, c, r, value); };
     CBProp = new QCheckBox(QStringLiteral("Сохр. пропорции"), GroupBox2);
     CBProp->setGeometry(8, 136, 113, 17);
     CBProp->setChecked(true);
@@ -127,7 +128,17 @@ void TFMain::CreateControls() {
 
     GSel = new TZtGrid(this);
     GSel->setGeometry(319, 18, 86, 120);
+    GSel->SetDefColWidth(16);
+    GSel->SetDefRowHeight(16);
+    GSel->SetScaleAbleCol(false);
+    GSel->SetScaleAbleRow(false);
+    GSel->SetDefColParam(QStringLiteral("C"));
+    GSel->SetOptions(ztgoDefaultOptions | ztgoRangeSelect);
     GSel->setEnabled(false);
+    GSel->OnSelect = [this](TZtGrid* sender, int c, int r) { GSelSelect(sender, c, r); };
+    GSel->OnGetDrawValue = [this](TZtGrid* sender, int c, int r, QString& value) {
+        GSelGetDrawValue(sender, c, r, value);
+    };
 
     PBar = new QProgressBar(this);
     PBar->setGeometry(8, 401, 208, 10);
@@ -164,6 +175,9 @@ void TFMain::WndProc(int msg, std::int32_t wParam, std::int32_t lParam) {
     switch (msg) {
     case WM_CELLCHANGED:
         CellChanged(wParam, lParam);
+        break;
+    case WM_RECALCSHEETS:
+        RecalcSheets();
         break;
     default:
         break;

@@ -48,6 +48,16 @@ public:
     void OSetValue(TZtGrid* Sender, int ACol, int ARow, QString& Value);
     void UpdateMarkerDistance();
 
+    // Sheet layout and the sheet grid.
+    void RecalcSheets();
+    // Which rectangle of the picture sheet (i, j) carries, and where it lands on the page or in the preview.
+    bool SheetRects(int i, int j, TRect& Source, TRect& Target, bool ForPreview);
+    std::optional<int> PageToPreviewX(int x) const;
+    std::optional<int> PageToPreviewY(int y) const;
+    void GSelSelect(TZtGrid* Sender, int ACol, int ARow);
+    void GSelGetDrawValue(TZtGrid* Sender, int ACol, int ARow, QString& Value);
+    void GSelKeyDown(TZtGrid* Sender, int& Key, Qt::KeyboardModifiers Shift);
+
     LayoutState State;
     TPrinterInfo PInfo;
 
@@ -84,6 +94,17 @@ protected:
     void WndProc(int msg, std::int32_t wParam, std::int32_t lParam) override;
 
 private:
+    // The layout's inputs in printer dots, read afresh from the tables at every use.
+    struct SheetInputs {
+        int PWd = 0, PHd = 0, OvX = 0, OvY = 0, ML = 0, MT = 0, MR = 0, MB = 0, SW = 0, SH = 0, OffX = 0, OffY = 0;
+        std::int64_t UW() const { return static_cast<std::int64_t>(SW) - ML - MR; }
+        std::int64_t UH() const { return static_cast<std::int64_t>(SH) - MT - MB; }
+        std::int64_t StepX() const { return UW() - OvX; }
+        std::int64_t StepY() const { return UH() - OvY; }
+    };
+    SheetInputs ReadSheetInputs() const;
+    static std::optional<int> PageToPreview(std::int64_t page, int offset, int imageSize, int paperSize);
+
     void CreateControls();
     void SetTableRow(TZtGrid* grid, int row, const QString& values);
     QString ResolutionText(int dpi) const;

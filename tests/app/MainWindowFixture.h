@@ -25,6 +25,14 @@ class RecordingWindow : public TFMain {
 public:
     std::vector<HandledMessage> Handled;
 
+    // The cell-changed and recalculation messages handled, in order.
+    std::vector<HandledMessage> Chain() const {
+        std::vector<HandledMessage> chain;
+        for (const HandledMessage& m : Handled)
+            if (m.Msg == WM_CELLCHANGED || m.Msg == WM_RECALCSHEETS) chain.push_back(m);
+        return chain;
+    }
+
 protected:
     void WndProc(int msg, std::int32_t wParam, std::int32_t lParam) override {
         Handled.push_back({msg, wParam, lParam});

@@ -57,7 +57,7 @@ TEST_F(OutputParameters, TwentyOneCentimetresWideRunsTheWholeChain) {
     EXPECT_EQ(Values(Window->O, 2), (QStringList{"15.75", "6.20", "3719"}));
     EXPECT_EQ(Values(Window->O, 3), (QStringList{"76", "194", ""}));
     EXPECT_EQ(Values(Window->O, 4), (QStringList{"76", "194", ""}));
-    EXPECT_EQ(Window->Handled, (std::vector<HandledMessage>{{CC, 4959, 1}, {CC, 194, -3}, {RS, -1, -1}}));
+    EXPECT_EQ(Window->Chain(), (std::vector<HandledMessage>{{CC, 4959, 1}, {CC, 194, -3}, {RS, -1, -1}}));
 }
 
 TEST_F(OutputParameters, TypedValuesBecomeDotsThroughWholeHundredthsOfAMillimetre) {
@@ -75,7 +75,7 @@ TEST_F(OutputParameters, AResolutionSetsThePrintedSize) {
     Type(1, 3, "100");
     EXPECT_EQ(Values(Window->O, 3), (QStringList{"100", "254", ""}));
     EXPECT_EQ(Values(Window->O, 1), (QStringList{"16.01", "6.30", "3780"}));
-    EXPECT_EQ(Window->Handled, (std::vector<HandledMessage>{{CC, 254, 3}, {CC, 3780, -1}, {RS, -1, -1}}));
+    EXPECT_EQ(Window->Chain(), (std::vector<HandledMessage>{{CC, 254, 3}, {CC, 3780, -1}, {RS, -1, -1}}));
 }
 
 TEST_F(OutputParameters, TheMarkerDistanceScalesThePicture) {
@@ -86,34 +86,34 @@ TEST_F(OutputParameters, TheMarkerDistanceScalesThePicture) {
         {CC, 2362, 13}, {CC, 7558, 1}, {CC, 5669, 2}, {RS, -1, -1},
         {CC, 127, -3},  {RS, -1, -1},  {CC, 127, -4}, {RS, -1, -1},
     };
-    EXPECT_EQ(Window->Handled, expected);
+    EXPECT_EQ(Window->Chain(), expected);
 }
 
 TEST_F(OutputParameters, CoincidingMarkersPostNothingButTheRecalculation) {
     StartWithPicture(1600, 1200);
     Type(1, 13, "10");
-    EXPECT_EQ(Window->Handled, (std::vector<HandledMessage>{{CC, 2362, 13}, {RS, -1, -1}}));
+    EXPECT_EQ(Window->Chain(), (std::vector<HandledMessage>{{CC, 2362, 13}, {RS, -1, -1}}));
 }
 
 TEST_F(OutputParameters, MarginChainsFollowTheTable) {
     StartWithPicture(1600, 1200);
     Type(3, 7, "200");
-    EXPECT_EQ(Window->Handled, (std::vector<HandledMessage>{{CC, 200, 7}, {CC, 4660, -11}, {RS, -1, -1}}));
+    EXPECT_EQ(Window->Chain(), (std::vector<HandledMessage>{{CC, 200, 7}, {CC, 4660, -11}, {RS, -1, -1}}));
     EXPECT_EQ(Window->O->GetCell(3, 11), "4660");
 
     Window->Handled.clear();
     Type(3, 11, "4000");
     const std::vector<HandledMessage> printable{{CC, 4000, 11}, {CC, 760, -9}, {RS, -1, -1}, {CC, 4000, -11}};
-    EXPECT_EQ(Window->Handled, printable);
+    EXPECT_EQ(Window->Chain(), printable);
     EXPECT_EQ(Window->O->GetCell(3, 9), "760");
 
     Window->Handled.clear();
     Type(3, 5, "30");
-    EXPECT_EQ(Window->Handled, (std::vector<HandledMessage>{{CC, 30, 5}, {RS, -1, -1}}));
+    EXPECT_EQ(Window->Chain(), (std::vector<HandledMessage>{{CC, 30, 5}, {RS, -1, -1}}));
 
     Window->Handled.clear();
     Type(3, 10, "300");
-    EXPECT_EQ(Window->Handled, (std::vector<HandledMessage>{{CC, 300, 10}, {CC, 6616, -12}, {RS, -1, -1}}));
+    EXPECT_EQ(Window->Chain(), (std::vector<HandledMessage>{{CC, 300, 10}, {CC, 6616, -12}, {RS, -1, -1}}));
 }
 
 TEST_F(OutputParameters, ARejectedOrEmptyTextRunsZeroThroughTheChain) {
@@ -123,19 +123,19 @@ TEST_F(OutputParameters, ARejectedOrEmptyTextRunsZeroThroughTheChain) {
     EXPECT_EQ(Values(Window->O, 1), (QStringList{"0.00", "0.00", "0"}));
     EXPECT_EQ(Values(Window->O, 2), (QStringList{"0.00", "0.00", "0"}));
     // A zero width cannot give a resolution: that post is skipped, the recalculation still comes.
-    EXPECT_EQ(Window->Handled, (std::vector<HandledMessage>{{CC, 0, 1}, {RS, -1, -1}}));
+    EXPECT_EQ(Window->Chain(), (std::vector<HandledMessage>{{CC, 0, 1}, {RS, -1, -1}}));
 
     Window->Handled.clear();
     EXPECT_EQ(Type(1, 5, ""), "0");
     EXPECT_EQ(Platform.Desktop.Beeps, 1);
-    EXPECT_EQ(Window->Handled, (std::vector<HandledMessage>{{CC, 0, 5}, {RS, -1, -1}}));
+    EXPECT_EQ(Window->Chain(), (std::vector<HandledMessage>{{CC, 0, 5}, {RS, -1, -1}}));
 }
 
 TEST_F(OutputParameters, TheDotsCellOfResolutionsAndDistanceCannotBeTyped) {
     StartWithPicture(1600, 1200);
     for (int row : {3, 4, 13})
         EXPECT_EQ(Type(3, row, "55"), "") << row;
-    EXPECT_TRUE(Window->Handled.empty());
+    EXPECT_TRUE(Window->Chain().empty());
 }
 
 TEST_F(OutputParameters, WithoutProportionsOnlyTheRowAndItsResolutionChange) {
@@ -154,14 +154,14 @@ TEST_F(OutputParameters, ValuesBeyondThe32BitRangeAreNeverPosted) {
     Type(1, 1, "99999999999"); // hundredths of a millimetre beyond 32 bits
     Type(3, 1, "1e12");        // dots beyond 32 bits
     Type(3, 7, "-2147483648"); // the printable width would overflow
-    EXPECT_EQ(Window->Handled, (std::vector<HandledMessage>{{CC, INT32_MIN, 7}, {RS, -1, -1}}));
+    EXPECT_EQ(Window->Chain(), (std::vector<HandledMessage>{{CC, INT32_MIN, 7}, {RS, -1, -1}}));
     EXPECT_EQ(Window->O->GetCell(3, 1), "1600");
 }
 
 TEST_F(OutputParameters, AZeroResolutionSkipsOnlyTheFailingSteps) {
     StartWithPicture(1600, 1200);
     Type(2, 3, "0");
-    EXPECT_EQ(Window->Handled, (std::vector<HandledMessage>{{CC, 0, 3}, {RS, -1, -1}}));
+    EXPECT_EQ(Window->Chain(), (std::vector<HandledMessage>{{CC, 0, 3}, {RS, -1, -1}}));
     EXPECT_EQ(Values(Window->O, 3), (QStringList{"0", "0", ""}));
 }
 

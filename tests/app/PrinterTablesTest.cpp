@@ -34,7 +34,7 @@ TEST_F(PrinterTables, FillsThePrinterDependentRowsOfTheOutputTableAndLeavesThePi
     EXPECT_EQ(Values(Window->O, 9), (QStringList{"0.42", "0.17", "100"}));
     EXPECT_EQ(Values(Window->O, 11), (QStringList{"20.16", "7.93", "4760"}));
     EXPECT_EQ(Values(Window->O, 12), (QStringList{"28.86", "11.36", "6816"}));
-    EXPECT_EQ(Window->O->Rows()[13], "Расст. м/у маркерами");
+    EXPECT_EQ(Window->O->Rows()[13], "Расст. м/у маркерами\t0.00\t0.00");
     EXPECT_EQ(Window->ReadTableInt(21, 3), 4760);
     EXPECT_EQ(Window->ReadTableInt(1, 3), 4960);
     EXPECT_EQ(Window->ReadTableInt(11, 3), 0); // "?" reads as 0

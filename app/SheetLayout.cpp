@@ -1,0 +1,151 @@
+#include "UMain.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <limits>
+
+namespace {
+
+// The sheet grid keys a cell by 16 bits of column and 16 of row, and builds and marks every cell at once: a
+// layout beyond either bound is refused like a zero step rather than freezing the program.
+constexpr std::int64_t MaxSheetColumns = 0xFFFF;
+constexpr std::int64_t MaxSheetCells = 1'000'000;
+
+bool FitsInt(std::int64_t v) {
+    return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+}
+
+std::optional<Fixed4> SheetCount(std::int64_t printed, std::int64_t overlap, std::int64_t step) {
+    if (step == 0) return std::nullopt;
+    return RoundHalfEven(static_cast<long double>(printed - overlap) / step * 10000);
+}
+
+} // namespace
+
+TFMain::SheetInputs TFMain::ReadSheetInputs() const {
+    SheetInputs in;
+    in.PWd = ReadTableInt(11, 3);
+    in.PHd = ReadTableInt(12, 3);
+    in.OvX = ReadTableInt(15, 3);
+    in.OvY = ReadTableInt(16, 3);
+    in.ML = ReadTableInt(17, 3);
+    in.MT = ReadTableInt(18, 3);
+    in.MR = ReadTableInt(19, 3);
+    in.MB = ReadTableInt(20, 3);
+    in.SW = ReadTableInt(1, 3);
+    in.SH = ReadTableInt(2, 3);
+    in.OffX = ReadTableInt(3, 3);
+    in.OffY = ReadTableInt(4, 3);
+    return in;
+}
+
+void TFMain::RecalcSheets() {
+    UpdateMarkerDistance();
+    State.LupaOriginX = 0;
+    State.LupaOriginY = 0;
+    GSel->SetRowCount(0);
+    GSel->ClearRows();
+    GSel->ClearMarks(true);
+
+    const SheetInputs in = ReadSheetInputs();
+    const std::optional<Fixed4> across =
+        State.PictureWidth() < 2 ? std::nullopt : SheetCount(in.PWd, in.OvX, in.StepX());
+    const std::optional<Fixed4> down = State.PictureWidth() < 2 ? std::nullopt : SheetCount(in.PHd, in.OvY, in.StepY());
+    const std::int64_t columns = across ? *across / 10000 + 1 : 0;
+    const std::int64_t rows = down ? *down / 10000 + 1 : 0;
+    if (!across || !down || columns > MaxSheetColumns || rows > MaxSheetColumns ||
+        std::max<std::int64_t>(columns, 0) * std::max<std::int64_t>(rows, 0) > MaxSheetCells) {
+        State.SheetsAcross = 0;
+        State.SheetsDown = 0;
+        LRes->setText(QStringLiteral("Площадь, листов: ?"));
+        PostMessage(this, WM_SHOWSHEET, -1, -1);
+        return;
+    }
+    State.SheetsAcross = *across;
+    State.SheetsDown = *down;
+    LRes->setText(QStringLiteral("Площадь, листов: ") + FormatFixed4(*across, 1) + QStringLiteral(" x ") +
+                  FormatFixed4(*down, 1));
+
+    // Counts below -1 leave no sheet column; the grid takes a negative count as none.
+    const int na = static_cast<int>(std::max<std::int64_t>(columns - 1, -2));
+    const int nd = static_cast<int>(std::max<std::int64_t>(rows - 1, -2));
+    GSel->SetColCount(na + 2);
+    GSel->SetRowCount(nd + 2);
+    GSel->SetFixedColCount(1);
+    GSel->SetFixedRowCount(1);
+    for (int c = 1; c <= na + 1; ++c)
+        GSel->SetCell(c, 0, HexHeader(c));
+    for (int r = 1; r <= nd + 1; ++r) {
+        GSel->SetCell(0, r, HexHeader(r));
+        for (int c = 1; c <= na + 1; ++c)
+            GSel->Mark({c, r}, true);
+    }
+}
+
+std::optional<int> TFMain::PageToPreviewX(int x) const {
+    return PageToPreview(x, ReadTableInt(3, 3), PreIm->width(), ReadTableInt(1, 3));
+}
+
+std::optional<int> TFMain::PageToPreviewY(int y) const {
+    return PageToPreview(y, ReadTableInt(4, 3), PreIm->height(), ReadTableInt(2, 3));
+}
+
+std::optional<int> TFMain::PageToPreview(std::int64_t page, int offset, int imageSize, int paperSize) {
+    const std::int64_t product = (page + offset) * imageSize; // an integer product in the tables' arithmetic
+    if (paperSize == 0 || !FitsInt(page + offset) || !FitsInt(product)) return std::nullopt;
+    return TryRoundInt(static_cast<double>(static_cast<long double>(product) / paperSize));
+}
+
+bool TFMain::SheetRects(int i, int j, TRect& Source, TRect& Target, bool ForPreview) {
+    const SheetInputs in = ReadSheetInputs();
+    if (in.PWd == 0 || in.PHd == 0) return false;
+    State.PicPerDotX = static_cast<long double>(State.PictureWidth()) / in.PWd;
+    State.PicPerDotY = static_cast<long double>(State.PictureHeight()) / in.PHd;
+    const std::int64_t x0 = static_cast<std::int64_t>(in.ML) - in.OffX;
+    const std::int64_t y0 = static_cast<std::int64_t>(in.MT) - in.OffY;
+    const std::int64_t uw = in.UW(), uh = in.UH();
+
+    const auto srcLeft = TryRoundInt(static_cast<double>((uw - in.OvX) * State.PicPerDotX * i));
+    const auto srcTop = TryRoundInt(static_cast<double>((uh - in.OvY) * State.PicPerDotY * j));
+    auto srcW = TryRoundInt(static_cast<double>(uw * State.PicPerDotX));
+    auto srcH = TryRoundInt(static_cast<double>(uh * State.PicPerDotY));
+    if (!srcLeft || !srcTop || !srcW || !srcH) return false;
+    // The last column and row of sheets carry only what is left of the picture.
+    const std::int64_t width =
+        std::min<std::int64_t>(*srcW, static_cast<std::int64_t>(State.PictureWidth()) - *srcLeft);
+    const std::int64_t height =
+        std::min<std::int64_t>(*srcH, static_cast<std::int64_t>(State.PictureHeight()) - *srcTop);
+    const auto tw = TryRoundInt(static_cast<double>(width / State.PicPerDotX));
+    const auto th = TryRoundInt(static_cast<double>(height / State.PicPerDotY));
+    if (!tw || !th) return false;
+    const std::int64_t targetW = std::min<std::int64_t>(uw, *tw), targetH = std::min<std::int64_t>(uh, *th);
+
+    const std::int64_t corners[] = {*srcLeft + width, *srcTop + height, x0, y0, x0 + targetW, y0 + targetH};
+    for (std::int64_t v : corners)
+        if (!FitsInt(v)) return false;
+    Source = {*srcLeft, *srcTop, static_cast<int>(*srcLeft + width), static_cast<int>(*srcTop + height)};
+    if (!ForPreview) {
+        Target = {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x0 + targetW),
+                  static_cast<int>(y0 + targetH)};
+        return true;
+    }
+    const auto left = PageToPreviewX(static_cast<int>(x0)), top = PageToPreviewY(static_cast<int>(y0));
+    const auto right = PageToPreviewX(static_cast<int>(x0 + targetW));
+    const auto bottom = PageToPreviewY(static_cast<int>(y0 + targetH));
+    if (!left || !top || !right || !bottom) return false;
+    Target = {*left, *top, *right, *bottom};
+    return true;
+}
+
+void TFMain::GSelSelect(TZtGrid*, int ACol, int ARow) {
+    PostMessage(this, WM_SHOWSHEET, static_cast<std::int32_t>(static_cast<std::int64_t>(ACol) - 1),
+                static_cast<std::int32_t>(static_cast<std::int64_t>(ARow) - 1));
+}
+
+void TFMain::GSelGetDrawValue(TZtGrid*, int ACol, int ARow, QString& Value) {
+    if (GSel->IsMarked({ACol, ARow})) Value = QStringLiteral("X");
+}
+
+void TFMain::GSelKeyDown(TZtGrid*, int& Key, Qt::KeyboardModifiers) {
+    if (BPrint->isEnabled() && GSel->RowCount() > 1 && Key == 45) GSel->ToggleMark({GSel->Col(), GSel->Row()}, true);
+}
