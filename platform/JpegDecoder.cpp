@@ -6,8 +6,10 @@
 #include <csetjmp>
 #include <cstdio>
 
-#include <jerror.h>
+// jpeglib.h first: jerror.h lists some messages only when jpeglib.h's configuration enables them.
 #include <jpeglib.h>
+
+#include <jerror.h>
 
 namespace {
 
@@ -81,8 +83,8 @@ bool ReadJpegHeader(JpegDecompressor* jpeg, const QByteArray* file, std::int64_t
     return true;
 }
 
-// Decodes every row into rows of bytesPerLine bytes at bits. It stops after the last row without looking for the
-// end-of-image marker: a file that lost only that marker still has every pixel.
+// Decodes every row into rows of bytesPerLine bytes at bits, then reads on to the end-of-image marker, so that a
+// file cut after its last complete scan is caught too.
 bool ReadJpegPixels(JpegDecompressor* jpeg, unsigned char* bits, std::ptrdiff_t bytesPerLine) {
     if (setjmp(jpeg->Errors.Jump)) return false;
     jpeg_start_decompress(&jpeg->Info);
@@ -90,18 +92,20 @@ bool ReadJpegPixels(JpegDecompressor* jpeg, unsigned char* bits, std::ptrdiff_t 
         JSAMPROW row = bits + jpeg->Info.output_scanline * bytesPerLine;
         jpeg_read_scanlines(&jpeg->Info, &row, 1);
     }
+    jpeg_finish_decompress(&jpeg->Info);
     return true;
 }
 
-// Turns the CMYK bytes libjpeg wrote into each pixel into RGB in place. Adobe's files store the inks inverted.
+// Turns the CMYK bytes libjpeg wrote into each pixel into RGB in place. Adobe's files store the inks inverted, as
+// the light each lets through.
 void ConvertCmykToRgb(QImage& image, bool adobeInverted) {
     for (int y = 0; y < image.height(); ++y) {
         uchar* pixel = image.scanLine(y);
         for (int x = 0; x < image.width(); ++x, pixel += 4) {
-            auto ink = [&](int i) { return adobeInverted ? pixel[i] : 255 - pixel[i]; };
-            const int black = ink(3);
+            auto light = [&](int i) { return adobeInverted ? pixel[i] : 255 - pixel[i]; };
+            const int black = light(3);
             const QRgb rgb =
-                qRgb((ink(0) * black + 127) / 255, (ink(1) * black + 127) / 255, (ink(2) * black + 127) / 255);
+                qRgb((light(0) * black + 127) / 255, (light(1) * black + 127) / 255, (light(2) * black + 127) / 255);
             *reinterpret_cast<QRgb*>(pixel) = rgb;
         }
     }
@@ -122,11 +126,13 @@ QImage DecodeJpeg(const QByteArray& file, std::int64_t memoryLimit) {
     JpegDecompressor jpeg;
     if (!ReadJpegHeader(&jpeg, &file, memoryLimit)) throw PictureError(jpeg.Errors.Message);
 
+    // Saved markers live until the decompression finishes.
+    const int orientation = OrientationOf(jpeg.Info);
     const bool cmyk = jpeg.Info.jpeg_color_space == JCS_CMYK || jpeg.Info.jpeg_color_space == JCS_YCCK;
     jpeg.Info.out_color_space = cmyk ? JCS_CMYK : Rgb32Space;
     QImage image = NewPictureImage(jpeg.Info.image_width, jpeg.Info.image_height, QImage::Format_RGB32, memoryLimit);
     if (!ReadJpegPixels(&jpeg, image.bits(), image.bytesPerLine())) throw PictureError(jpeg.Errors.Message);
 
     if (cmyk) ConvertCmykToRgb(image, jpeg.Info.saw_Adobe_marker);
-    return OrientedByExif(image, OrientationOf(jpeg.Info));
+    return OrientedByExif(image, orientation);
 }
