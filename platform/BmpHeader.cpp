@@ -79,7 +79,7 @@ DibHeader ReadDibHeader(const LittleEndianBytes& bytes, std::int64_t offset, std
                         DibContainer container) {
     const std::uint32_t headerSize = bytes.U32(offset);
     if (!IsKnownHeaderSize(headerSize)) throw PictureError("unknown BMP header size");
-    bytes.At(offset, headerSize);
+    bytes.At(offset, headerSize); // the whole header is in the file
 
     DibHeader header;
     std::uint32_t planes = 0;
