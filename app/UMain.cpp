@@ -101,12 +101,14 @@ void TFMain::CreateControls() {
     LPictSize = MakeLabel(GPict, 104, 32, 192, 13, QString());
     LPictRat = MakeLabel(GPict, 104, 44, 192, 13, QString());
     BPict = MakeButton(GPict, 8, 32, 89, 25, QStringLiteral("Выбра&ть..."));
+    connect(BPict, &QPushButton::clicked, this, [this] { BPictClick(); });
 
     GroupBox1 = new QGroupBox(QStringLiteral(" Принтер "), this);
     GroupBox1->setGeometry(7, 69, 305, 175);
     LPrint = MakeLabel(GroupBox1, 104, 16, 193, 13, QString(), true);
     LPrintPort = MakeLabel(GroupBox1, 104, 28, 192, 13, QString());
     BPrinter = MakeButton(GroupBox1, 8, 16, 89, 25, QStringLiteral("Выб&рать..."));
+    connect(BPrinter, &QPushButton::clicked, this, [this] { BPrinterClick(); });
     G = new TZtGrid(GroupBox1);
     G->setGeometry(8, 48, 289, 117);
     G->Rows() = InitialRowsOfG;
@@ -146,11 +148,17 @@ void TFMain::CreateControls() {
     PBar->setTextVisible(false);
     PBar->hide();
     BPre = MakeButton(this, 8, 416, 26, 26, QString());
+    BPre->setProperty("Tag", 1);
     BPre->setEnabled(false);
+    connect(BPre, &QPushButton::clicked, this, [this] { BPrintClick(BPre); });
     BPrint = MakeButton(this, 48, 416, 89, 26, QStringLiteral("Пе&чатать"));
+    BPrint->setProperty("Tag", 0);
     BPrint->setEnabled(false);
+    connect(BPrint, &QPushButton::clicked, this, [this] { BPrintClick(BPrint); });
     BStop = MakeButton(this, 144, 416, 73, 26, QStringLiteral("STOP"));
+    BStop->setProperty("Tag", 1);
     BStop->hide();
+    connect(BStop, &QPushButton::clicked, this, [this] { BStopClick(); });
     BExit = MakeButton(this, 245, 416, 67, 26, QStringLiteral("В&ыход"));
     connect(BExit, &QPushButton::clicked, this, &QWidget::close);
 }

@@ -58,6 +58,10 @@ public:
     void GSelGetDrawValue(TZtGrid* Sender, int ACol, int ARow, QString& Value);
     void GSelKeyDown(TZtGrid* Sender, int& Key, Qt::KeyboardModifiers Shift);
 
+    // Printing and slide preview: BPrint (Tag 0) prints the marked sheets, BPre (Tag 1) shows them one by one.
+    void BPrintClick(QPushButton* Sender);
+    void BStopClick();
+
     LayoutState State;
     TPrinterInfo PInfo;
 
@@ -104,6 +108,19 @@ private:
     };
     SheetInputs ReadSheetInputs() const;
     static std::optional<int> PageToPreview(std::int64_t page, int offset, int imageSize, int paperSize);
+
+    // A failed step of the print job, in the words the user sees.
+    struct JobFailure {
+        QString Text;
+    };
+    // Runs one step of the print job; a spooler error becomes a JobFailure that says which step failed.
+    static void Step(const QString& what, const std::function<void()>& action);
+    void WalkSheets(PrintDocument* document);
+    // Shows the sheet, lets pending messages run, then prints or pauses; false when STOP was pressed.
+    bool HandleSheet(PrintDocument* document, int g, int f, const TRect& source, const TRect& target,
+                     bool& pageStarted);
+    void StepProgress();
+    void EndJob();
 
     void CreateControls();
     void SetTableRow(TZtGrid* grid, int row, const QString& values);
