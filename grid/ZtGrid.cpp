@@ -32,6 +32,8 @@ TZtGrid::TZtGrid(QWidget* parent)
     setFocusPolicy(Qt::TabFocus);
     for (QScrollBar* bar : {HorzBar, VertBar})
         bar->setFocusPolicy(Qt::NoFocus);
+    ConnectScrollBar(ztidHorz);
+    ConnectScrollBar(ztidVert);
     resize(100, 80);
     UpdateScrollBars(Qt::Horizontal | Qt::Vertical);
 }
@@ -140,6 +142,7 @@ void TZtGrid::SetBorderStyle(TBorderStyle v) {
     SizeChanged();
 }
 
+// No in-place editor exists yet: nothing opens, and so nothing is ever modified.
 bool TZtGrid::ShowEditor(bool) {
     return EditorShown();
 }
@@ -156,6 +159,22 @@ void TZtGrid::DoSelect() {
     if (OnSelect) OnSelect(this, Col(), Row());
 }
 
-void TZtGrid::WndProc(int msg, std::int32_t wParam, std::int32_t) {
-    if (msg == WM_GRIDEDITOR) ShowEditor(wParam == 1);
+void TZtGrid::WndProc(int msg, std::int32_t wParam, std::int32_t lParam) {
+    switch (msg) {
+    case WM_GRIDEDITOR:
+        ShowEditor(wParam == 1);
+        break;
+    case WM_GRIDENTER:
+        NavigateKey(VK_RETURN, wParam == 0, false, false);
+        break;
+    case WM_GRIDKEY:
+        NavigateKey(wParam & 0xFFFF, lParam & 4, lParam & 2, lParam & 1);
+        break;
+    case WM_HSCROLL:
+        Scroll(ztidHorz, wParam, lParam);
+        break;
+    case WM_VSCROLL:
+        Scroll(ztidVert, wParam, lParam);
+        break;
+    }
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <optional>
 #include <unordered_map>
 
 class QScrollBar;
@@ -18,6 +19,36 @@ class TZtGrid;
 constexpr int WM_GRIDEDITOR = WM_USER + 1; // wParam 1 opens the in-place editor, anything else closes it
 constexpr int WM_GRIDENTER = WM_USER + 2;  // Enter; wParam 0 means with Shift
 constexpr int WM_GRIDKEY = WM_USER + 3;    // wParam: key code in the low 16 bits; lParam: 4 Shift, 2 Ctrl, 1 Alt
+
+// Scroll messages: wParam an action code, lParam the thumb position of SB_THUMBPOSITION and SB_THUMBTRACK.
+constexpr int WM_HSCROLL = 0x0114;
+constexpr int WM_VSCROLL = 0x0115;
+enum TScrollCode {
+    SB_LINEUP,
+    SB_LINEDOWN,
+    SB_PAGEUP,
+    SB_PAGEDOWN,
+    SB_THUMBPOSITION,
+    SB_THUMBTRACK,
+    SB_TOP,
+    SB_BOTTOM,
+    SB_ENDSCROLL
+};
+
+// Key codes of the keys the grid knows, as OnKeyDown and WM_GRIDKEY carry them.
+constexpr int VK_TAB = 9;
+constexpr int VK_RETURN = 13;
+constexpr int VK_PRIOR = 33; // Page Up
+constexpr int VK_NEXT = 34;  // Page Down
+constexpr int VK_END = 35;
+constexpr int VK_HOME = 36;
+constexpr int VK_LEFT = 37;
+constexpr int VK_UP = 38;
+constexpr int VK_RIGHT = 39;
+constexpr int VK_DOWN = 40;
+constexpr int VK_INSERT = 45;
+constexpr int VK_DELETE = 46;
+constexpr int VK_F2 = 113;
 
 enum TZtGridOption : unsigned {
     ztgoFixedHorzLine = 1u << 0,
@@ -72,6 +103,13 @@ using TZtGridCellValue = std::function<void(TZtGrid* Sender, int ACol, int ARow,
 using TZtGridCheckCell = std::function<void(TZtGrid* Sender, int ACol, int ARow, bool& CanSelect)>;
 using TZtGridCheckLine = std::function<void(TZtGrid* Sender, TZtGridInputDirection ADir, int& Result)>;
 using TZtGridPointToCell = std::function<void(TZtGrid* Sender, int ACol, int ARow, TZtCellKey& Result)>;
+// Input as the owner sees it before the grid handles it; X and Y are client coordinates.
+using TZtGridKeyEvent = std::function<void(TZtGrid* Sender, int& Key, Qt::KeyboardModifiers Shift)>;
+using TZtGridKeyPressEvent = std::function<void(TZtGrid* Sender, QChar& Key)>;
+using TZtGridMouseEvent =
+    std::function<void(TZtGrid* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)>;
+using TZtGridMouseMoveEvent =
+    std::function<void(TZtGrid* Sender, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y)>;
 
 // One direction of the grid. Columns and rows follow the same rules of sizing, counting and scrolling, so each is
 // one of these: for columns Sizes is ColWidths, Count ColCount, Fixed FixedColCount, First LeftCol, Visible
@@ -160,6 +198,11 @@ public:
     void ClearMarks(bool Notify);
     TPoint RangeAnchor() const { return Anchor; }
     TPoint RangeEnd() const { return End; }
+    // Range selection by marks: toggles the old range back, then the range from the anchor (Old when there is
+    // none) to the current cell. So the marks inside the range are the opposite of what they were before.
+    void ExtendRange(TPoint Old);
+    // The same with whole rows, from OldRow to the current row.
+    void ExtendRowRange(int OldRow);
 
     // Counts and position.
     int ColCount() const { return ColAxis.Count; }
@@ -231,6 +274,14 @@ public:
     void SetWordWrap(bool v);
     void SetBorderStyle(TBorderStyle v);
 
+    // Keyboard. Moves the current cell, walks with Tab and Enter, or acts on the cell as the key says; true when the
+    // key was handled.
+    bool NavigateKey(int Key, bool Shift, bool Ctrl, bool Alt);
+    // Tab and Enter walk at most this many appended lines when no cell in them takes input.
+    static constexpr int MaxWalkAppends = 100;
+    // The left button went down in the grid and is held.
+    bool Tracking() const { return TrackingOn; }
+
     // The in-place editor. Opens it on the current cell, moves it there or closes it (committing a modified
     // text); true when an editor is open afterwards.
     virtual bool ShowEditor(bool Show);
@@ -267,12 +318,36 @@ public:
     TZtGridNotifyEvent OnMarkCell;
     TZtGridNotifyEvent OnUnmarkCell;
     TZtGridPointToCell OnPointToCell;
+    // Setting Key to 0 keeps the grid from handling the key.
+    TZtGridKeyEvent OnKeyDown;
+    TZtGridKeyPressEvent OnKeyPress;
+    TZtGridMouseEvent OnMouseDown;
+    TZtGridMouseMoveEvent OnMouseMove;
+    TZtGridMouseEvent OnMouseUp;
+    // After the grid's own handling of a double click.
+    TZtGridEvent OnDblClick;
 
 protected:
     // Fires OnSelect with the current cell.
     virtual void DoSelect();
     void WndProc(int msg, std::int32_t wParam, std::int32_t lParam) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+    void KeyDown(int& Key, Qt::KeyboardModifiers Shift);
+    void KeyPress(QChar Key);
+    void MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y);
+    void MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void DblClick();
 
 private:
     TZtGridAxis& Axis(TZtGridInputDirection dir) { return dir == ztidHorz ? ColAxis : RowAxis; }
@@ -287,6 +362,18 @@ private:
     void LayoutScrollBars();
     // Whether the open editor holds a text not yet stored.
     bool EditorModified() const;
+    bool WantsKey(const QKeyEvent& event) const;
+    // The current cell after a key of the key tables; nothing when the grid does not handle the key.
+    std::optional<TPoint> KeyTarget(int key, bool ctrl);
+    void WalkInput(bool backward);
+    bool StepInput(TPoint& cell, bool backward, int& appended);
+    int AskAppend(TZtGridInputDirection dir, int& appended);
+    bool AcceptsInput(TPoint cell);
+    void ExtendSelection(TPoint anchor, TPoint end, bool rowMarks);
+    void ToggleRange(bool rowMarks);
+    void ConnectScrollBar(TZtGridInputDirection dir);
+    void Scroll(TZtGridInputDirection dir, int code, int position);
+    QPoint ClientPoint(const QMouseEvent& event) const;
 
     QStringList RowList;
     TZtGridAxis ColAxis;
@@ -299,6 +386,8 @@ private:
     TZtMarkList MarkList;
     TPoint Anchor{-1, -1};
     TPoint End{0, 0};
+    bool TrackingOn = false;
+    int WheelDelta = 0;
     QScrollBar* HorzBar;
     QScrollBar* VertBar;
 };

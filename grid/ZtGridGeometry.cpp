@@ -1,5 +1,6 @@
 #include "ZtGrid.h"
 
+#include "ZtGridInternal.h"
 #include "ZtLib.h"
 
 #include <QScrollBar>
@@ -8,14 +9,11 @@
 #include <limits>
 #include <vector>
 
+using ztgrid::Narrow;
+
 namespace {
 
 constexpr std::int64_t Unlimited = std::numeric_limits<std::int64_t>::max();
-
-int Narrow(std::int64_t v) {
-    return static_cast<int>(
-        std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
 
 int Scaled(int value, bool scaleAble, int client) {
     if (value < 1) return 0;

@@ -411,26 +411,39 @@ TEST(GridGeometry, RandomOperationsKeepTheStateConsistent) {
     for (int step = 0; step < 3000; ++step) {
         switch (pick(0, 9)) {
         case 0:
-            grid.SetColCount(pick(-2, 25)), colMoved = false;
+            grid.SetColCount(pick(-2, 25));
+            colMoved = false;
             break;
         case 1:
-            grid.SetRowCount(pick(-2, 25)), rowMoved = false;
+            grid.SetRowCount(pick(-2, 25));
+            rowMoved = false;
             break;
         case 2:
-            grid.SetFixedColCount(pick(-1, 6)), colMoved = false;
+            grid.SetFixedColCount(pick(-1, 6));
+            colMoved = false;
             break;
         case 3:
-            grid.SetFixedRowCount(pick(-1, 6)), rowMoved = false;
+            grid.SetFixedRowCount(pick(-1, 6));
+            rowMoved = false;
             break;
         case 4:
         case 5:
-            grid.MoveTo({pick(-3, 28), pick(-3, 28)}, pick(0, 1), pick(0, 1)), colMoved = rowMoved = true;
+            grid.MoveTo({pick(-3, 28), pick(-3, 28)}, pick(0, 1), pick(0, 1));
+            colMoved = rowMoved = true;
             break;
         case 6:
-            grid.SetLeftCol(pick(-3, 28)), colMoved = false;
+            if (pick(0, 1))
+                grid.SetLeftCol(pick(-3, 28));
+            else
+                SendMessage(&grid, WM_HSCROLL, pick(SB_LINEUP, SB_BOTTOM), pick(-3, 28));
+            colMoved = false;
             break;
         case 7:
-            grid.SetTopRow(pick(-3, 28)), rowMoved = false;
+            if (pick(0, 1))
+                grid.SetTopRow(pick(-3, 28));
+            else
+                SendMessage(&grid, WM_VSCROLL, pick(SB_LINEUP, SB_BOTTOM), pick(-3, 28));
+            rowMoved = false;
             break;
         case 8:
             SetClientSize(grid, pick(0, 300), pick(0, 200));

@@ -1,0 +1,501 @@
+#include "ZtGrid.h"
+
+#include "ZtGridInternal.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+using ztgrid::Narrow;
+
+namespace {
+
+constexpr TPoint NoAnchor{-1, -1};
+
+// The one place where Qt's keys become the key codes of OnKeyDown and the key tables; 0 for any other key.
+int VirtualKey(const QKeyEvent& event) {
+    switch (event.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
+    case Qt::Key_End:
+        return VK_END;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_Insert:
+        return VK_INSERT;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    case Qt::Key_F2:
+        return VK_F2;
+    default:
+        return 0;
+    }
+}
+
+// The scroll message code of a scroll bar action; -1 for none.
+int ScrollCode(int action) {
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub:
+        return SB_LINEUP;
+    case QAbstractSlider::SliderSingleStepAdd:
+        return SB_LINEDOWN;
+    case QAbstractSlider::SliderPageStepSub:
+        return SB_PAGEUP;
+    case QAbstractSlider::SliderPageStepAdd:
+        return SB_PAGEDOWN;
+    case QAbstractSlider::SliderMove:
+        return SB_THUMBTRACK;
+    case QAbstractSlider::SliderToMinimum:
+        return SB_TOP;
+    case QAbstractSlider::SliderToMaximum:
+        return SB_BOTTOM;
+    default:
+        return -1;
+    }
+}
+
+int& Along(TPoint& cell, TZtGridInputDirection dir) {
+    return dir == ztidHorz ? cell.X : cell.Y;
+}
+
+TZtGridInputDirection Across(TZtGridInputDirection dir) {
+    return dir == ztidHorz ? ztidVert : ztidHorz;
+}
+
+int Step(int v, std::int64_t delta) {
+    return Narrow(v + delta);
+}
+
+} // namespace
+
+// Keyboard.
+
+bool TZtGrid::focusNextPrevChild(bool next) {
+    return !WantTabs && MessageWindow<QFrame>::focusNextPrevChild(next);
+}
+
+// Tab only with WantTabs; without WantReturns, Enter and Escape go on to the window's default and cancel buttons.
+bool TZtGrid::WantsKey(const QKeyEvent& event) const {
+    switch (event.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return WantTabs;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        return WantReturns;
+    default:
+        return true;
+    }
+}
+
+void TZtGrid::keyPressEvent(QKeyEvent* event) {
+    if (!WantsKey(*event)) {
+        event->ignore();
+        return;
+    }
+    if (int key = VirtualKey(*event)) KeyDown(key, event->modifiers());
+    for (QChar c : event->text()) {
+        // Qt gives the Delete key the character DEL; it is no typing.
+        if (c != QChar(0x7F)) KeyPress(c);
+    }
+}
+
+void TZtGrid::KeyDown(int& Key, Qt::KeyboardModifiers Shift) {
+    if (OnKeyDown) OnKeyDown(this, Key, Shift);
+    if (Key == 0) return;
+    NavigateKey(Key, Shift & Qt::ShiftModifier, Shift & Qt::ControlModifier, Shift & Qt::AltModifier);
+}
+
+void TZtGrid::KeyPress(QChar Key) {
+    if (OnKeyPress) OnKeyPress(this, Key);
+    if (Key.unicode() >= 32 && !EditorShown() && (OptionSet & ztgoEasyEdit)) ShowEditor(true);
+}
+
+bool TZtGrid::NavigateKey(int Key, bool Shift, bool Ctrl, bool Alt) {
+    if (Key == VK_TAB || Key == VK_RETURN) {
+        if (Ctrl || Alt) return false;
+        WalkInput(Shift);
+        return true;
+    }
+    const std::optional<TPoint> target = KeyTarget(Key, Ctrl);
+    if (!target) return false;
+    const TPoint old{Col(), Row()};
+    MoveTo(*target, false, false);
+    if (Shift && (OptionSet & ztgoRangeSelect)) {
+        if (OptionSet & ztgoRowSelect)
+            ExtendRowRange(old.Y);
+        else
+            ExtendRange(old);
+    } else {
+        Anchor = NoAnchor;
+    }
+    return true;
+}
+
+std::optional<TPoint> TZtGrid::KeyTarget(int key, bool ctrl) {
+    const bool rowSelect = OptionSet & ztgoRowSelect;
+    const bool horizontal = !rowSelect || (OptionSet & ztgoDrawFocusSelected);
+    const int colPage = VisibleColCount() - 1;
+    const int rowPage = VisibleRowCount() - 1;
+    TPoint cell{Col(), Row()};
+    if (ctrl) {
+        switch (key) {
+        case VK_END:
+            (rowSelect ? cell.X : cell.Y) = (rowSelect ? ColCount() : RowCount()) - 1;
+            break;
+        case VK_HOME:
+            (rowSelect ? cell.X : cell.Y) = 0;
+            break;
+        case VK_LEFT:
+            if (horizontal) cell.X = Step(cell.X, -std::int64_t{colPage});
+            break;
+        case VK_RIGHT:
+            if (horizontal) cell.X = Step(cell.X, colPage);
+            break;
+        case VK_UP:
+            cell.Y = Step(cell.Y, -std::int64_t{rowPage});
+            break;
+        case VK_DOWN:
+            cell.Y = Step(cell.Y, rowPage);
+            break;
+        default:
+            return std::nullopt;
+        }
+        return cell;
+    }
+    switch (key) {
+    case VK_PRIOR:
+        cell.Y = Step(cell.Y, -std::int64_t{rowPage});
+        break;
+    case VK_NEXT:
+        cell.Y = Step(cell.Y, rowPage);
+        break;
+    case VK_END:
+        (rowSelect ? cell.Y : cell.X) = (rowSelect ? RowCount() : ColCount()) - 1;
+        break;
+    case VK_HOME:
+        (rowSelect ? cell.Y : cell.X) = 0;
+        break;
+    case VK_LEFT:
+        if (horizontal) cell.X = Step(cell.X, -1);
+        break;
+    case VK_RIGHT:
+        if (horizontal) cell.X = Step(cell.X, 1);
+        break;
+    case VK_UP:
+        cell.Y = Step(cell.Y, -1);
+        break;
+    case VK_DOWN:
+        cell.Y = Step(cell.Y, 1);
+        break;
+    case VK_INSERT:
+        if (!(OptionSet & ztgoRangeSelect) || !rowSelect) return std::nullopt;
+        ToggleMark({-1, cell.Y}, true);
+        cell.Y = Step(cell.Y, 1);
+        break;
+    case VK_DELETE:
+        if ((OptionSet & ztgoEditing) && (OptionSet & ztgoEasyEdit) && horizontal) {
+            if (GetColParam(cell.X).contains(u'-')) return std::nullopt;
+            QString value;
+            if (OnSetValue) OnSetValue(this, cell.X, cell.Y, value);
+            SetCell(cell.X, cell.Y, value);
+            update();
+        }
+        break;
+    case VK_F2:
+        SetOptions(EditorShown() ? OptionSet & ~ztgoAlwaysShowEditor : OptionSet | ztgoAlwaysShowEditor);
+        break;
+    default:
+        return std::nullopt;
+    }
+    return cell;
+}
+
+// Tab and Enter: on to the next cell in InputDirection that takes input, backward with Shift. Where the walk stops
+// the current cell stays; lines it appended stay too.
+void TZtGrid::WalkInput(bool backward) {
+    TPoint cell{Col(), Row()};
+    int appended = 0;
+    do {
+        if (!StepInput(cell, backward, appended)) {
+            cell = {Col(), Row()};
+            break;
+        }
+    } while (!AcceptsInput(cell));
+    MoveTo(cell, false, false);
+}
+
+// One step of the walk along InputDirection, wrapping to the next or previous line across it; false where the walk
+// stops.
+bool TZtGrid::StepInput(TPoint& cell, bool backward, int& appended) {
+    const TZtGridInputDirection across = Across(InputDirection);
+    int& along = Along(cell, InputDirection);
+    int& line = Along(cell, across);
+    const TZtGridAxis& alongAxis = Axis(InputDirection);
+    const TZtGridAxis& acrossAxis = Axis(across);
+    if (backward) {
+        if (along > alongAxis.Fixed) {
+            --along;
+        } else {
+            if (line <= acrossAxis.Fixed) return false;
+            along = alongAxis.Count - 1;
+            --line;
+        }
+        return true;
+    }
+    if (along < alongAxis.Count - 1) {
+        ++along;
+        return true;
+    }
+    const int answer = AskAppend(InputDirection, appended);
+    if (answer < 0) return false;
+    if (answer > 0) {
+        ++along;
+        return true;
+    }
+    if (line >= acrossAxis.Count - 1 && AskAppend(across, appended) <= 0) return false;
+    along = 0;
+    ++line;
+    return true;
+}
+
+// Offers the owner a new last line; appends it when the answer is above 0. Refuses (-1) once the walk has appended
+// MaxWalkAppends lines, so that a grid where no cell takes input cannot grow without end.
+int TZtGrid::AskAppend(TZtGridInputDirection dir, int& appended) {
+    const int count = Axis(dir).Count;
+    if (appended >= MaxWalkAppends || count == std::numeric_limits<int>::max()) return -1;
+    int result = (OptionSet & (dir == ztidHorz ? ztgoColGrowing : ztgoRowGrowing)) ? 1 : 0;
+    if (OnAppend) OnAppend(this, dir, result);
+    if (result > 0) {
+        ++appended;
+        if (dir == ztidHorz)
+            SetColCount(count + 1);
+        else
+            SetRowCount(count + 1);
+    }
+    return result;
+}
+
+bool TZtGrid::AcceptsInput(TPoint cell) {
+    if (cell.X < FixedColCount() || cell.Y < FixedRowCount() || GetColParam(cell.X).contains(u'-')) return false;
+    bool canSelect = true;
+    if (OnCheckCell) OnCheckCell(this, cell.X, cell.Y, canSelect);
+    return canSelect;
+}
+
+// Range selection.
+
+void TZtGrid::ExtendRange(TPoint Old) {
+    ExtendSelection(Old, {Col(), Row()}, false);
+}
+
+void TZtGrid::ExtendRowRange(int OldRow) {
+    ExtendSelection({FixedColCount(), OldRow}, {ColCount() - 1, Row()}, true);
+}
+
+void TZtGrid::ExtendSelection(TPoint anchor, TPoint end, bool rowMarks) {
+    if (Anchor == NoAnchor)
+        Anchor = anchor;
+    else
+        ToggleRange(rowMarks);
+    End = end;
+    ToggleRange(rowMarks);
+    update();
+}
+
+void TZtGrid::ToggleRange(bool rowMarks) {
+    const std::int64_t top = std::min(Anchor.Y, End.Y), bottom = std::max(Anchor.Y, End.Y);
+    const std::int64_t left = std::min(Anchor.X, End.X), right = std::max(Anchor.X, End.X);
+    for (std::int64_t r = top; r <= bottom; ++r) {
+        if (rowMarks) {
+            ToggleMark({-1, static_cast<int>(r)}, true);
+            continue;
+        }
+        for (std::int64_t c = left; c <= right; ++c)
+            ToggleMark({static_cast<int>(c), static_cast<int>(r)}, true);
+    }
+}
+
+// Mouse.
+
+QPoint TZtGrid::ClientPoint(const QMouseEvent& event) const {
+    return event.position().toPoint() - ClientRect().topLeft();
+}
+
+void TZtGrid::mousePressEvent(QMouseEvent* event) {
+    const QPoint p = ClientPoint(*event);
+    MouseDown(event->button(), event->modifiers(), p.x(), p.y());
+}
+
+void TZtGrid::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint p = ClientPoint(*event);
+    MouseMove(event->buttons(), event->modifiers(), p.x(), p.y());
+}
+
+void TZtGrid::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint p = ClientPoint(*event);
+    MouseUp(event->button(), event->modifiers(), p.x(), p.y());
+}
+
+// Qt sends the second press of a double click as the double click itself.
+void TZtGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+    if (event->button() == Qt::LeftButton) DblClick();
+}
+
+void TZtGrid::MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
+    if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
+    if (!EditorShown() && !hasFocus() && isEnabled() && isVisible() && focusPolicy() != Qt::NoFocus)
+        setFocus(Qt::MouseFocusReason);
+    const TPoint old{Col(), Row()};
+    MoveTo({ColAt(X), RowAt(Y)}, true, false);
+    if (Button != Qt::LeftButton) return;
+    TrackingOn = true;
+    const bool ctrl = Shift & Qt::ControlModifier;
+    const bool shift = Shift & Qt::ShiftModifier;
+    if ((OptionSet & ztgoRangeSelect) && (ctrl || shift)) {
+        const bool rowSelect = OptionSet & ztgoRowSelect;
+        if (ctrl && rowSelect) {
+            Anchor = {FixedColCount(), Row()};
+            End = {ColCount() - 1, Row()};
+            ToggleMark({-1, Row()}, true);
+        } else if (ctrl) {
+            Anchor = End = {Col(), Row()};
+            ToggleMark({Col(), Row()}, true);
+        } else if (rowSelect) {
+            ExtendRowRange(old.Y);
+        } else {
+            ExtendRange(old);
+        }
+        return;
+    }
+    Anchor = NoAnchor;
+}
+
+void TZtGrid::MouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y) {
+    if (OnMouseMove) OnMouseMove(this, Buttons, Shift, X, Y);
+    if (!TrackingOn || !(Buttons & Qt::LeftButton) || !hasFocus()) return;
+    const TPoint old{Col(), Row()};
+    const TPoint target{ColAt(X), RowAt(Y)};
+    if (target == old) return;
+    // Clamped to the view: beyond an edge every move scrolls by one line.
+    MoveTo(target, true, false);
+    if (!(OptionSet & ztgoRangeSelect)) return;
+    // A drag without Ctrl starts a fresh selection.
+    if (Anchor == NoAnchor && !(Shift & Qt::ControlModifier)) ClearMarks(true);
+    if (OptionSet & ztgoRowSelect)
+        ExtendRowRange(old.Y);
+    else
+        ExtendRange(old);
+}
+
+void TZtGrid::MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
+    if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
+    TrackingOn = false;
+}
+
+void TZtGrid::DblClick() {
+    if (OptionSet & ztgoEasyEdit)
+        ShowEditor(true);
+    else
+        ClearMarks(true);
+    if (OnDblClick) OnDblClick(this);
+}
+
+// Each whole step of the wheel becomes a posted scroll message: vertical when the rows can scroll, else
+// horizontal. When nothing can scroll the wheel is left to the window.
+void TZtGrid::wheelEvent(QWheelEvent* event) {
+    const auto canScroll = [](const QScrollBar* bar) { return bar->maximum() > bar->minimum(); };
+    if (!canScroll(VertBar) && !canScroll(HorzBar)) {
+        event->ignore();
+        return;
+    }
+    const int msg = canScroll(VertBar) ? WM_VSCROLL : WM_HSCROLL;
+    const bool page = event->modifiers() & Qt::ControlModifier;
+    constexpr int step = QWheelEvent::DefaultDeltasPerStep;
+    WheelDelta += event->angleDelta().y();
+    for (; WheelDelta >= step; WheelDelta -= step)
+        PostMessage(this, msg, page ? SB_PAGEUP : SB_LINEUP, 0);
+    for (; WheelDelta <= -step; WheelDelta += step)
+        PostMessage(this, msg, page ? SB_PAGEDOWN : SB_LINEDOWN, 0);
+}
+
+// Scroll bars and scroll messages.
+
+void TZtGrid::ConnectScrollBar(TZtGridInputDirection dir) {
+    QScrollBar* bar = ScrollBar(dir);
+    const int msg = dir == ztidHorz ? WM_HSCROLL : WM_VSCROLL;
+    connect(bar, &QAbstractSlider::actionTriggered, this, [this, bar, msg](int action) {
+        if (const int code = ScrollCode(action); code >= 0) SendMessage(this, msg, code, bar->sliderPosition());
+    });
+    connect(bar, &QAbstractSlider::sliderReleased, this,
+            [this, bar, msg] { SendMessage(this, msg, SB_THUMBPOSITION, bar->sliderPosition()); });
+}
+
+void TZtGrid::Scroll(TZtGridInputDirection dir, int code, int position) {
+    const TZtGridAxis& axis = Axis(dir);
+    std::int64_t first = 0;
+    switch (code) {
+    case SB_LINEUP:
+        first = std::int64_t{axis.First} - 1;
+        break;
+    case SB_LINEDOWN:
+        first = std::int64_t{axis.First} + 1;
+        break;
+    case SB_PAGEUP:
+        first = std::int64_t{axis.First} - (axis.Visible - 1);
+        break;
+    case SB_PAGEDOWN:
+        first = std::int64_t{axis.First} + (axis.Visible - 1);
+        break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        first = position;
+        break;
+    case SB_TOP:
+        first = 0;
+        break;
+    // The count walks forward from the last line, on past it with the default size.
+    case SB_BOTTOM:
+        first = std::int64_t{axis.Count} - axis.CountVisible(axis.Count - 1, ClientExtent(dir));
+        break;
+    default:
+        update();
+        return;
+    }
+    if (dir == ztidHorz)
+        SetLeftCol(Narrow(first));
+    else
+        SetTopRow(Narrow(first));
+}
+
+// Focus.
+
+void TZtGrid::focusInEvent(QFocusEvent* event) {
+    MessageWindow<QFrame>::focusInEvent(event);
+    update();
+}
+
+void TZtGrid::focusOutEvent(QFocusEvent* event) {
+    MessageWindow<QFrame>::focusOutEvent(event);
+    TrackingOn = false;
+    update();
+}
