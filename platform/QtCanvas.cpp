@@ -15,11 +15,20 @@ QRect ToQRect(const TRect& rect) {
     return QRect(rect.Left, rect.Top, rect.Width(), rect.Height());
 }
 
+// The kind of face each name that markup sets stands for, so that font matching finds an installed family of that
+// kind when the name itself is not installed.
+QFont::StyleHint StyleHintFor(const QString& name) {
+    if (name == u"Times") return QFont::Serif;
+    if (name == u"Courier") return QFont::TypeWriter;
+    if (name == u"Wingdings") return QFont::Fantasy; // the font system's fantasy face is a dingbat font
+    return QFont::SansSerif;
+}
+
 } // namespace
 
 QFont ToQFont(const TFont& font) {
     QFont result(font.Name);
-    result.setStyleHint(QFont::SansSerif);
+    result.setStyleHint(StyleHintFor(font.Name));
     result.setBold(font.Style & fsBold);
     result.setItalic(font.Style & fsItalic);
     result.setUnderline(font.Style & fsUnderline);
