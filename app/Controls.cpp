@@ -1,9 +1,11 @@
 #include "Controls.h"
 
+#include "QtCanvas.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
-ImageView::ImageView(QWidget* parent) : QWidget(parent) {
+ImageView::ImageView(QWidget* parent) : QWidget(parent), Surface(std::make_unique<QtCanvas>(&Image)) {
     setMouseTracking(true);
     setCursor(Qt::CrossCursor);
 }

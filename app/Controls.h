@@ -1,10 +1,11 @@
 #pragma once
 
-#include "Color.h"
+#include "Canvas.h"
 
 #include <QImage>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 // A picture control that shows its own 32-bit image and reports the mouse in image pixels.
 class ImageView : public QWidget {
@@ -14,6 +15,9 @@ public:
     // Resizes the control and its image (the image keeps what fits).
     void SetImageSize(int width, int height);
     QImage& Picture() { return Image; }
+    // The surface the program draws on: the image, unless another canvas was put in its place.
+    ::Canvas& Canvas() { return *Surface; }
+    void UseCanvas(std::unique_ptr<::Canvas> canvas) { Surface = std::move(canvas); }
 
     std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers shift, Qt::MouseButtons held, int x, int y)>
         OnMouseDown;
@@ -28,6 +32,7 @@ protected:
 
 private:
     QImage Image;
+    std::unique_ptr<::Canvas> Surface;
 };
 
 // A rectangle shape: filled with one colour and outlined with another.

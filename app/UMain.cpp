@@ -87,9 +87,16 @@ void TFMain::CreateControls() {
     PreIm = new ImageView(this);
     PreIm->move(320, 144);
     PreIm->SetImageSize(210, 297);
+    PreIm->OnMouseMove = [this](Qt::MouseButtons held, int x, int y) { PreImMouseMove(held, x, y); };
+    PreIm->OnDblClick = [this] { PreImDblClick(); };
     ILupa = new ImageView(this);
     ILupa->move(412, 19);
     ILupa->SetImageSize(118, 118);
+    ILupa->OnMouseMove = [this](Qt::MouseButtons held, int x, int y) { ILupaMouseMove(held, x, y); };
+    ILupa->OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers, Qt::MouseButtons, int, int) {
+        ILupaMouseDown(button);
+    };
+    ILupa->OnDblClick = [this] { ILupaDblClick(ILupa); };
     Label1 = MakeLabel(this, 411, 4, 60, 13, QStringLiteral("1 кв.см"));
     Label2 = MakeLabel(this, 319, 4, 60, 13, QStringLiteral("Листы"));
     LLupaXY = MakeLabel(this, 470, 4, 60, 13, QString());
@@ -186,6 +193,12 @@ void TFMain::WndProc(int msg, std::int32_t wParam, std::int32_t lParam) {
         break;
     case WM_RECALCSHEETS:
         RecalcSheets();
+        break;
+    case WM_SHOWSHEET:
+        ShowSheet(wParam, lParam);
+        break;
+    case WM_LUPAUPDATE:
+        LupaUpdate(wParam, lParam);
         break;
     default:
         break;

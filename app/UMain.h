@@ -58,6 +58,19 @@ public:
     void GSelGetDrawValue(TZtGrid* Sender, int ACol, int ARow, QString& Value);
     void GSelKeyDown(TZtGrid* Sender, int& Key, Qt::KeyboardModifiers Shift);
 
+    // Sheet preview, magnifier and markers.
+    void ClearPreview();
+    void DrawPrintableFrame();
+    void DrawMarkers(Canvas& canvas, const TRect& Source, const TRect& Target);
+    void ShowSheet(std::int32_t i, std::int32_t j);
+    void LupaUpdate(std::int32_t wParam, std::int32_t lParam);
+    void PreImMouseMove(Qt::MouseButtons Shift, int X, int Y);
+    void PreImDblClick();
+    void ILupaMouseMove(Qt::MouseButtons Shift, int X, int Y);
+    // A real double click has a sender and switches to the other marker; a drag has none.
+    void ILupaDblClick(QObject* Sender);
+    void ILupaMouseDown(Qt::MouseButton Button);
+
     // Printing and slide preview: BPrint (Tag 0) prints the marked sheets, BPre (Tag 1) shows them one by one.
     void BPrintClick(QPushButton* Sender);
     void BStopClick();

@@ -129,11 +129,18 @@ int QtCanvas::TextHeight(const QString&) {
 }
 
 void QtCanvas::CopyRect(const TRect& target, const Bitmap& bitmap, const TRect& source, TScaleMode mode) {
-    if (target.Width() == 0 || target.Height() == 0 || source.Width() == 0 || source.Height() == 0) return;
-    if (bitmap.Empty()) return;
+    if (target.Width() <= 0 || target.Height() <= 0 || source.Width() <= 0 || source.Height() <= 0) return;
+    // Only the part of source inside the picture is drawn, where it falls in target; the rest stays as it was.
+    const QRect share =
+        QRect(source.Left, source.Top, source.Width(), source.Height()).intersected(bitmap.Image().rect());
+    if (share.isEmpty()) return;
+    const double scaleX = static_cast<double>(target.Width()) / source.Width();
+    const double scaleY = static_cast<double>(target.Height()) / source.Height();
     QPainter painter;
     if (!painter.begin(Device)) return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform, mode == TScaleMode::smSmooth);
-    painter.drawImage(QRectF(target.Left, target.Top, target.Width(), target.Height()), bitmap.Image(),
-                      QRectF(source.Left, source.Top, source.Width(), source.Height()));
+    painter.drawImage(QRectF(target.Left + (share.left() - source.Left) * scaleX,
+                             target.Top + (share.top() - source.Top) * scaleY, share.width() * scaleX,
+                             share.height() * scaleY),
+                      bitmap.Image(), QRectF(share));
 }

@@ -25,6 +25,13 @@ class RecordingWindow : public TFMain {
 public:
     std::vector<HandledMessage> Handled;
 
+    // The last message of a number handled.
+    std::optional<HandledMessage> Last(int msg) const {
+        for (auto m = Handled.rbegin(); m != Handled.rend(); ++m)
+            if (m->Msg == msg) return *m;
+        return std::nullopt;
+    }
+
     // The cell-changed and recalculation messages handled, in order.
     std::vector<HandledMessage> Chain() const {
         std::vector<HandledMessage> chain;

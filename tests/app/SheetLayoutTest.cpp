@@ -28,7 +28,7 @@ TEST_F(SheetLayout, APictureNarrowerThanASheetTakesOneSheetMarked) {
     EXPECT_EQ(Window->GSel->GetCell(0, 1), "01");
     RunQueue();
     // The grid reports its first sheet, which the preview then shows.
-    EXPECT_EQ(Window->Handled.back(), (HandledMessage{WM_SHOWSHEET, 0, 0}));
+    EXPECT_EQ(Window->Last(WM_SHOWSHEET), (HandledMessage{WM_SHOWSHEET, 0, 0}));
 }
 
 TEST_F(SheetLayout, CountsFollowTheStepsAsTheTablesSayThem) {
@@ -68,7 +68,7 @@ TEST_F(SheetLayout, AZeroStepTakesTheFailurePath) {
     EXPECT_EQ(Window->State.SheetsAcross, 0);
     EXPECT_EQ(Window->GSel->RowCount(), 0);
     EXPECT_EQ(Window->GSel->MarkCount(), 0);
-    EXPECT_EQ(Window->Handled.back(), (HandledMessage{WM_SHOWSHEET, -1, -1}));
+    EXPECT_EQ(Window->Last(WM_SHOWSHEET), (HandledMessage{WM_SHOWSHEET, -1, -1}));
 }
 
 TEST_F(SheetLayout, LayoutsBeyondWhatTheGridCanHoldTakeTheFailurePath) {
