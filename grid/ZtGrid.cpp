@@ -1,5 +1,6 @@
 #include "ZtGrid.h"
 
+#include "ZtGridInternal.h"
 #include "ZtLib.h"
 
 #include <QScrollBar>
@@ -24,6 +25,15 @@ void TZtMarkList::Clear() {
     Index.clear();
 }
 
+namespace {
+
+// Column c is field c + 1 of a line; the last column number has no field of its own rather than an overflow.
+int FieldOf(int col) {
+    return ztgrid::Narrow(std::int64_t{col} + 1);
+}
+
+} // namespace
+
 TZtGrid::TZtGrid(QWidget* parent)
     : MessageWindow<QFrame>(parent), HorzBar(new QScrollBar(Qt::Horizontal, this)),
       VertBar(new QScrollBar(Qt::Vertical, this)) {
@@ -42,7 +52,7 @@ TZtGrid::~TZtGrid() = default;
 
 QString TZtGrid::GetCell(int ACol, int ARow) const {
     if (ARow < 0 || ARow >= RowList.size()) return QString();
-    return GetField(RowList[ARow], ACol + 1, Separator, true);
+    return GetField(RowList[ARow], FieldOf(ACol), Separator, true);
 }
 
 void TZtGrid::SetCell(int ACol, int ARow, const QString& Value) {
@@ -51,7 +61,7 @@ void TZtGrid::SetCell(int ACol, int ARow, const QString& Value) {
     if (ARow < 0) return;
     while (RowList.size() <= ARow)
         RowList.append(QString());
-    RowList[ARow] = SetField(RowList[ARow], ACol + 1, Separator, Value);
+    RowList[ARow] = SetField(RowList[ARow], FieldOf(ACol), Separator, Value);
     update();
     if (OnChange) OnChange(this, ACol, ARow);
 }
@@ -70,7 +80,7 @@ void TZtGrid::ClearRows() {
 }
 
 QString TZtGrid::GetColParam(int ACol) const {
-    QString param = GetField(ColParamText, ACol + 1, u';', true);
+    QString param = GetField(ColParamText, FieldOf(ACol), u';', true);
     if (param.isEmpty()) param = DefColParamText;
     for (QChar& c : param)
         if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - (u'a' - u'A'));

@@ -2,6 +2,7 @@
 #include "ZtGrid.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -20,6 +21,7 @@ TEST(GridCells, GetCellReadsTrimmedFieldsAndEmptyOutsideTheLines) {
     EXPECT_EQ(grid.GetCell(5, 0), "");
     EXPECT_EQ(grid.GetCell(0, -1), "");
     EXPECT_EQ(grid.GetCell(0, 2), "");
+    EXPECT_EQ(grid.GetCell(std::numeric_limits<int>::max(), 0), "");
 }
 
 TEST(GridCells, SetCellAppendsLinesAndExtendsTheLine) {

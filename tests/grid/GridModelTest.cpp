@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -12,7 +13,7 @@ TEST(GridModel, ColumnParameterComesFromItsFieldOrTheDefaultUpperCased) {
     const struct {
         int col;
         QString expected;
-    } cases[] = {{0, "RC"}, {1, "L"}, {2, "C"}, {3, "W-"}, {4, "C"}, {-1, "C"}};
+    } cases[] = {{0, "RC"}, {1, "L"}, {2, "C"}, {3, "W-"}, {4, "C"}, {-1, "C"}, {std::numeric_limits<int>::max(), "C"}};
     for (const auto& c : cases)
         EXPECT_EQ(grid.GetColParam(c.col), c.expected) << "column " << c.col;
 
