@@ -1,0 +1,112 @@
+#include "EmfRenderer.h"
+
+#include "EmfFile.h"
+#include "Failure.h"
+#include "Picture.h"
+
+#include <QtEndian>
+#include <cairo.h>
+#include <cstdlib>
+#include <emf2svg.h>
+#include <gio/gio.h>
+#include <iterator>
+#include <librsvg/rsvg.h>
+#include <memory>
+
+namespace {
+
+template <typename T, auto Free> struct Deleter {
+    void operator()(T* p) const { Free(p); }
+};
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+using CairoSurface = std::unique_ptr<cairo_surface_t, Deleter<cairo_surface_t, cairo_surface_destroy>>;
+using Cairo = std::unique_ptr<cairo_t, Deleter<cairo_t, cairo_destroy>>;
+using Stream = std::unique_ptr<GInputStream, Deleter<GInputStream, g_object_unref>>;
+using Handle = std::unique_ptr<RsvgHandle, Deleter<RsvgHandle, g_object_unref>>;
+using Error = std::unique_ptr<GError, Deleter<GError, g_error_free>>;
+
+// The file as the converter needs it. The converter places its output by the header's bounds, so they are
+// pinned to the origin: the picture's own frame decides what shows. It also starts from window and viewport
+// extents of zero where Windows starts from one by one, which would shrink any drawing in the scaled mapping
+// modes to a point unless the file sets both; records that set Windows' defaults go right after the header.
+QByteArray ForConverter(const QByteArray& records) {
+    constexpr qsizetype BoundsOffset = 8;
+    constexpr qsizetype BytesOffset = 48;
+    constexpr qsizetype RecordCountOffset = 52;
+    constexpr std::int32_t UnitBounds[] = {0, 0, 1, 1};
+    constexpr std::uint32_t SetWindowExtent = 9;
+    constexpr std::uint32_t SetViewportExtent = 11;
+    constexpr std::uint32_t Defaults[] = {SetWindowExtent, 16, 1, 1, SetViewportExtent, 16, 1, 1};
+
+    const qsizetype headerSize = qFromLittleEndian<std::uint32_t>(records.constData() + 4);
+    QByteArray prepared = records.first(headerSize);
+    prepared.append(QByteArray(sizeof Defaults, '\0'));
+    qToLittleEndian<std::uint32_t>(Defaults, std::size(Defaults), prepared.data() + headerSize);
+    prepared.append(records.sliced(headerSize));
+    qToLittleEndian<std::int32_t>(UnitBounds, std::size(UnitBounds), prepared.data() + BoundsOffset);
+    qToLittleEndian(static_cast<std::uint32_t>(prepared.size()), prepared.data() + BytesOffset);
+    const auto recordCount = qFromLittleEndian<std::uint32_t>(records.constData() + RecordCountOffset);
+    qToLittleEndian(recordCount + 2, prepared.data() + RecordCountOffset);
+    return prepared;
+}
+
+// The drawing of the records as SVG elements in the reference device's pixels.
+QByteArray ConvertRecords(QByteArray records) {
+    generatorOptions options{};
+    options.svgDelimiter = false;
+    options.emfplus = false;
+    char* svg = nullptr;
+    std::size_t length = 0;
+    const int converted = emf2svg(records.data(), static_cast<std::size_t>(records.size()), &svg, &length, &options);
+    const std::unique_ptr<char, FreeDeleter> owner(svg);
+    if (!converted || svg == nullptr) ThrowDamaged("the converter rejected a record");
+    return QByteArray(svg, static_cast<qsizetype>(length));
+}
+
+// A document whose view box is the picture's frame, stretched over the whole picture.
+QByteArray SvgDocument(const QByteArray& elements, const QRectF& frame, QSize size) {
+    return QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+                          R"(width="%1" height="%2" viewBox="%3 %4 %5 %6" preserveAspectRatio="none">)")
+               .arg(size.width())
+               .arg(size.height())
+               .arg(frame.x(), 0, 'f', 4)
+               .arg(frame.y(), 0, 'f', 4)
+               .arg(frame.width(), 0, 'f', 4)
+               .arg(frame.height(), 0, 'f', 4)
+               .toUtf8() +
+           elements + "</svg>\n";
+}
+
+void DrawSvg(const QByteArray& svg, QImage& picture) {
+    // The converter embeds bitmaps as long data URLs, past the parser's default limits.
+    const Stream stream(g_memory_input_stream_new_from_data(svg.constData(), svg.size(), nullptr));
+    GError* error = nullptr;
+    const Handle handle(
+        rsvg_handle_new_from_stream_sync(stream.get(), nullptr, RSVG_HANDLE_FLAG_UNLIMITED, nullptr, &error));
+    const Error parseError(error);
+    if (!handle) ThrowDamaged("the converted drawing is not valid SVG");
+
+    const CairoSurface surface(cairo_image_surface_create_for_data(picture.bits(), CAIRO_FORMAT_ARGB32, picture.width(),
+                                                                   picture.height(),
+                                                                   static_cast<int>(picture.bytesPerLine())));
+    const Cairo cairo(cairo_create(surface.get()));
+    const RsvgRectangle viewport{0, 0, double(picture.width()), double(picture.height())};
+    error = nullptr;
+    const bool drawn = rsvg_handle_render_document(handle.get(), cairo.get(), &viewport, &error);
+    const Error drawError(error);
+    if (!drawn) ThrowDamaged("the converted drawing cannot be drawn");
+    cairo_surface_flush(surface.get());
+}
+
+} // namespace
+
+QImage RenderEmf(const QByteArray& file, std::int64_t memoryLimit) {
+    const EmfFile emf = ReadEmf(file, memoryLimit);
+    const QByteArray svg = SvgDocument(ConvertRecords(ForConverter(emf.Records)), emf.Frame, emf.Size);
+    // Cairo's ARGB32 is Qt's premultiplied ARGB32; over opaque white every pixel stays opaque.
+    QImage picture = WhitePicture(emf.Size, QImage::Format_ARGB32_Premultiplied);
+    DrawSvg(svg, picture);
+    return picture;
+}
