@@ -130,6 +130,7 @@ void TFMain::CreateControls() {
     O->Rows() = InitialRowsOfO;
     O->setEnabled(false);
     O->OnSetValue = [this](TZtGrid* sender, int c, int r, QString& value) { OSetValue(sender, c, r, value); };
+    O->OnGetDrawValue = [this](TZtGrid* sender, int c, int r, QString& value) { OGetDrawValue(sender, c, r, value); };
     CBProp = new QCheckBox(QStringLiteral("Сохр. пропорции"), GroupBox2);
     CBProp->setGeometry(8, 136, 113, 17);
     CBProp->setChecked(true);

@@ -47,6 +47,8 @@ public:
     // Output parameters and their linked recalculation.
     void OSetValue(TZtGrid* Sender, int ACol, int ARow, QString& Value);
     void UpdateMarkerDistance();
+    // Draws the caption of a row of the output table in bold red when its value cannot be printed.
+    void OGetDrawValue(TZtGrid* Sender, int ACol, int ARow, QString& Value);
 
     // Sheet layout and the sheet grid.
     void RecalcSheets();
@@ -138,6 +140,7 @@ private:
     void CreateControls();
     void SetTableRow(TZtGrid* grid, int row, const QString& values);
     QString ResolutionText(int dpi) const;
+    bool CannotBePrinted(int ARow) const;
     void SetLengthRow(int R, int Dots);
     void SetResolutionRow(int R, int Ppi);
     // A typed value as what WM_CELLCHANGED carries: dots, or pixels per inch for rows 3 and 4.
