@@ -4,6 +4,8 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -23,7 +25,8 @@ struct IconImage {
 
 bool IsPng(const LittleEndianBytes& data) {
     static constexpr std::uint8_t Signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    return data.Holds(0, sizeof Signature) && std::equal(std::begin(Signature), std::end(Signature), data.At(0, 8));
+    return data.Holds(0, sizeof Signature) &&
+           std::equal(std::begin(Signature), std::end(Signature), data.At(0, sizeof Signature));
 }
 
 // The PNG bytes without a copy: they stay valid as long as the file's bytes do.
