@@ -13,6 +13,22 @@
 
 namespace {
 
+constexpr TColor LightGridColor = 12500670; // red 190, green 190, blue 190
+
+constexpr TZtGridOptions TableOptions = ztgoFixedHorzLine | ztgoFixedVertLine | ztgoHorzLine | ztgoVertLine |
+                                        ztgoColSizing | ztgoRowSizing | ztgoColMoving | ztgoRowMoving;
+
+void SetUpGridColours(TZtGrid* grid) {
+    grid->FixedColor = clBtnFace;
+    grid->HotColor = 13679540;
+    grid->CheckedColor = 14078930;
+    grid->HotCheckedColor = 11767939;
+    grid->FixedGridColor = clBtnShadow;
+    grid->BorderColor = 6824456;
+    grid->RangeBorderColor = clWindowText;
+    grid->GridColor = LightGridColor;
+}
+
 constexpr TColor FrameColor = 6824456;      // red 8, green 34, blue 104
 constexpr TColor MagnifierColor = 13679540; // red 180, green 187, blue 208
 
@@ -46,6 +62,27 @@ const QStringList InitialRowsOfO = {
     "Высота области печати",
     "Расст. м/у маркерами",
 };
+
+// The settings that the printer table and the output table share.
+void SetUpTable(TZtGrid* grid, int rows, TZtGridOptions options) {
+    grid->SetColCount(4);
+    grid->SetRowCount(rows);
+    grid->SetFixedColCount(1);
+    grid->SetFixedRowCount(1);
+    grid->SetColWidths(QStringLiteral("46"));
+    grid->SetDefColWidth(18);
+    grid->SetDefRowHeight(16);
+    grid->SetScaleAbleCol(true);
+    grid->SetScaleAbleRow(false);
+    grid->SetColParams(QStringLiteral("L;R;R;R"));
+    grid->InputDirection = ztidVert;
+    grid->WantTabs = false;
+    grid->WantReturns = true;
+    grid->SetWordWrap(false);
+    grid->SetBorderStyle(bsSingle);
+    grid->SetOptions(options);
+    SetUpGridColours(grid);
+}
 
 QLabel* MakeLabel(QWidget* parent, int x, int y, int w, int h, const QString& text, bool bold = false) {
     auto* label = new QLabel(text, parent);
@@ -118,6 +155,9 @@ void TFMain::CreateControls() {
     connect(BPrinter, &QPushButton::clicked, this, [this] { BPrinterClick(); });
     G = new TZtGrid(GroupBox1);
     G->setGeometry(8, 48, 289, 117);
+    SetUpTable(G, 11, TableOptions);
+    G->Color = clBtnFace;
+    G->GridColor = clBtnShadow;
     G->Rows() = InitialRowsOfG;
 
     GroupBox2 = new QGroupBox(QStringLiteral(" Результат "), this);
@@ -127,6 +167,7 @@ void TFMain::CreateControls() {
     LRes->setEnabled(false);
     O = new TZtGrid(GroupBox2);
     O->setGeometry(8, 16, 289, 117);
+    SetUpTable(O, 14, TableOptions | ztgoDrawFocusSelected | ztgoEditing | ztgoEasyEdit | ztgoHighlighting);
     O->Rows() = InitialRowsOfO;
     O->setEnabled(false);
     O->OnSetValue = [this](TZtGrid* sender, int c, int r, QString& value) { OSetValue(sender, c, r, value); };
@@ -143,8 +184,13 @@ void TFMain::CreateControls() {
     GSel->SetScaleAbleCol(false);
     GSel->SetScaleAbleRow(false);
     GSel->SetDefColParam(QStringLiteral("C"));
-    GSel->SetOptions(ztgoDefaultOptions | ztgoRangeSelect);
+    GSel->SetOptions(TableOptions | ztgoRangeSelect);
+    GSel->InputDirection = ztidHorz;
+    SetUpGridColours(GSel);
     GSel->setEnabled(false);
+    GSel->OnKeyDown = [this](TZtGrid* sender, int& key, Qt::KeyboardModifiers shift) {
+        GSelKeyDown(sender, key, shift);
+    };
     GSel->OnSelect = [this](TZtGrid* sender, int c, int r) { GSelSelect(sender, c, r); };
     GSel->OnGetDrawValue = [this](TZtGrid* sender, int c, int r, QString& value) {
         GSelGetDrawValue(sender, c, r, value);
