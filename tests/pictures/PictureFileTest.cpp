@@ -1,4 +1,5 @@
 #include "PictureFile.h"
+#include "MetafileLoader.h"
 #include "PictureTestSupport.h"
 
 #include <QDir>
@@ -34,6 +35,25 @@ TEST_F(PictureFiles, ExtensionChoosesTheDecoderInAnyCase) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(LoadPictureFile(Write(c.Name, CorpusBytes(c.Source)), NoLimit).Image.size(), c.Size);
     }
+}
+
+TEST_F(PictureFiles, MetafileExtensionsGoToTheMetafileLoader) {
+    struct Case {
+        const char* Name;
+        const char* Source;
+        MetafileKind Kind;
+    };
+    const Case cases[] = {
+        {"a.EMF", "emf/good/pil-drawing.emf", MetafileKind::Emf},
+        {"b.Wmf", "wmf/pil-drawing.wmf", MetafileKind::Wmf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QImage image = LoadPictureFile(Write(c.Name, CorpusBytes(c.Source))).Image;
+        EXPECT_FALSE(image.isNull());
+        EXPECT_EQ(image, LoadMetafile(CorpusFile(c.Source), c.Kind, PictureMemoryLimit()));
+    }
+    EXPECT_THROW(LoadPictureFile(Write("jpeg.emf", CorpusBytes("jpeg/testorig.jpg"))), PictureError);
 }
 
 TEST_F(PictureFiles, WrongNamesAndNonFilesFail) {
