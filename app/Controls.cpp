@@ -11,7 +11,10 @@ ImageView::ImageView(QWidget* parent) : QWidget(parent), Surface(std::make_uniqu
 }
 
 void ImageView::SetImageSize(int width, int height) {
-    QImage resized(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
+    // On a high-density screen the image has as many pixels as the screen shows, so it stays sharp.
+    const qreal ratio = devicePixelRatioF();
+    QImage resized(std::max(1, qRound(width * ratio)), std::max(1, qRound(height * ratio)), QImage::Format_RGB32);
+    resized.setDevicePixelRatio(ratio);
     resized.fill(Qt::white);
     if (!Image.isNull()) QPainter(&resized).drawImage(0, 0, Image);
     Image = std::move(resized);

@@ -1,14 +1,19 @@
 #include "UMain.h"
 
+#include "Glyphs.h"
 #include "Platform.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <clocale>
 
 namespace {
@@ -84,14 +89,16 @@ void SetUpTable(TZtGrid* grid, int rows, TZtGridOptions options) {
     SetUpGridColours(grid);
 }
 
+QFont BoldFont(const QWidget* widget) {
+    QFont font = widget->font();
+    font.setBold(true);
+    return font;
+}
+
 QLabel* MakeLabel(QWidget* parent, int x, int y, int w, int h, const QString& text, bool bold = false) {
     auto* label = new QLabel(text, parent);
     label->setGeometry(x, y, w, h);
-    if (bold) {
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-    }
+    if (bold) label->setFont(BoldFont(label));
     return label;
 }
 
@@ -145,6 +152,7 @@ void TFMain::CreateControls() {
     LPictSize = MakeLabel(GPict, 104, 32, 192, 13, QString());
     LPictRat = MakeLabel(GPict, 104, 44, 192, 13, QString());
     BPict = MakeButton(GPict, 8, 32, 89, 25, QStringLiteral("Выбра&ть..."));
+    BPict->setIcon(PictureGlyph());
     connect(BPict, &QPushButton::clicked, this, [this] { BPictClick(); });
 
     GroupBox1 = new QGroupBox(QStringLiteral(" Принтер "), this);
@@ -152,6 +160,7 @@ void TFMain::CreateControls() {
     LPrint = MakeLabel(GroupBox1, 104, 16, 193, 13, QString(), true);
     LPrintPort = MakeLabel(GroupBox1, 104, 28, 192, 13, QString());
     BPrinter = MakeButton(GroupBox1, 8, 16, 89, 25, QStringLiteral("Выб&рать..."));
+    BPrinter->setIcon(PrinterGlyph());
     connect(BPrinter, &QPushButton::clicked, this, [this] { BPrinterClick(); });
     G = new TZtGrid(GroupBox1);
     G->setGeometry(8, 48, 289, 117);
@@ -203,18 +212,45 @@ void TFMain::CreateControls() {
     PBar->hide();
     BPre = MakeButton(this, 8, 416, 26, 26, QString());
     BPre->setProperty("Tag", 1);
+    BPre->setIcon(SlideShowGlyph());
     BPre->setEnabled(false);
     connect(BPre, &QPushButton::clicked, this, [this] { BPrintClick(BPre); });
     BPrint = MakeButton(this, 48, 416, 89, 26, QStringLiteral("Пе&чатать"));
     BPrint->setProperty("Tag", 0);
+    BPrint->setIcon(PrintGlyph());
+    BPrint->setFont(BoldFont(BPrint));
     BPrint->setEnabled(false);
     connect(BPrint, &QPushButton::clicked, this, [this] { BPrintClick(BPrint); });
     BStop = MakeButton(this, 144, 416, 73, 26, QStringLiteral("STOP"));
     BStop->setProperty("Tag", 1);
+    BStop->setIcon(StopGlyph());
+    BStop->setFont(BoldFont(BStop));
     BStop->hide();
     connect(BStop, &QPushButton::clicked, this, [this] { BStopClick(); });
     BExit = MakeButton(this, 245, 416, 67, 26, QStringLiteral("В&ыход"));
     connect(BExit, &QPushButton::clicked, this, &QWidget::close);
+
+    const QList<QWidget*> keyboardOrder{BPict, BPrinter, G, O, CBProp, GSel, BPre, BPrint, BStop, BExit};
+    for (qsizetype i = 1; i < keyboardOrder.size(); ++i)
+        setTabOrder(keyboardOrder[i - 1], keyboardOrder[i]);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TFMain::keyPressEvent(QKeyEvent* event) {
+    // STOP is the window's cancel button, but only while a job runs.
+    if (event->key() == Qt::Key_Escape && BStop->isVisible()) {
+        BStop->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TFMain::closeEvent(QCloseEvent* event) {
+    // A job that is running stops at its next sheet; its document is abandoned.
+    State.StopRequested = true;
+    event->accept();
 }
 
 bool TFMain::FormCreate() {

@@ -111,6 +111,8 @@ public:
 
 protected:
     void WndProc(int msg, std::int32_t wParam, std::int32_t lParam) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // The layout's inputs in printer dots, read afresh from the tables at every use.
