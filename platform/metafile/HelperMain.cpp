@@ -32,6 +32,13 @@ int Refuse(MetafileProtocol::ExitCode code, const char* reason) {
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig, under librsvg's text, keeps its caches until the process ends; the leak check is for our code.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 int main(int argc, char** argv) {
     if (argc != 4) return Refuse(MetafileProtocol::BadArguments, "usage: mozaikon-metafile emf|wmf PATH MEMORY-LIMIT");
     const bool emf = std::strcmp(argv[1], MetafileProtocol::EmfKind) == 0;
