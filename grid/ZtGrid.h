@@ -287,7 +287,13 @@ public:
     virtual bool ShowEditor(bool Show);
     bool EditorShown() const;
 
+    // Painting. Draws the client area onto canvas in client coordinates: the rows, their cells, the empty area
+    // below them, and the drawing events. The window paints through it, off screen.
+    void PaintTo(Canvas& canvas);
+
     // Settings without side effects.
+    // The font of the cell texts and the editor; its colour is the colour of texts without a colour tag.
+    TFont Font;
     QChar Separator = u'\t';
     TZtGridInputDirection InputDirection = ztidHorz;
     bool WantTabs = false;
@@ -331,6 +337,7 @@ protected:
     // Fires OnSelect with the current cell.
     virtual void DoSelect();
     void WndProc(int msg, std::int32_t wParam, std::int32_t lParam) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -360,6 +367,10 @@ private:
     void SizesChanged(TZtGridInputDirection dir);
     void SizeChanged();
     void LayoutScrollBars();
+    void DrawRow(Canvas& canvas, int ARow, int& y);
+    void DrawCell(Canvas& canvas, int ACol, int ARow, int& x, int y, int h);
+    void FillRowRest(Canvas& canvas, int ARow, const TRect& rect);
+    void DrawCellText(Canvas& canvas, int ACol, int ARow, const TRect& cell);
     // Whether the open editor holds a text not yet stored.
     bool EditorModified() const;
     bool WantsKey(const QKeyEvent& event) const;
