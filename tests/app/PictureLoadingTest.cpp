@@ -1,0 +1,126 @@
+#include "MainWindowFixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+class PictureLoading : public MainWindowTest {
+protected:
+    // Saves a generated picture and loads it through the window's open dialog.
+    void Load(const QString& path) {
+        Platform.Desktop.OpenDialogAnswer = path;
+        Window->BPictClick();
+        RunQueue();
+    }
+
+    QString Generated(int width, int height) {
+        QImage picture(width, height, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        const QString path = Files.filePath(QStringLiteral("%1x%2.bmp").arg(width).arg(height));
+        picture.save(path, "BMP");
+        return path;
+    }
+
+    QTemporaryDir Files;
+};
+
+const QString Corpus = QStringLiteral(CORPUS_DIR);
+
+TEST_F(PictureLoading, EveryFormatLoadsIntoTheWindow) {
+    Start();
+    const struct {
+        QString File;
+        QString Size;
+    } files[] = {
+        {Corpus + "/jpeg/testorig.jpg", "Размер: 227 x 149 пикс."},
+        {Corpus + "/bmp/g/rgb24.bmp", "Размер: 127 x 64 пикс."},
+        {Corpus + "/ico/hopper_256x256.ico", "Размер: 256 x 256 пикс."},
+        {Corpus + "/emf/good/pil-drawing.emf", ""},
+        {Corpus + "/wmf/pil-drawing.wmf", ""},
+    };
+    for (const auto& f : files) {
+        Load(f.File);
+        EXPECT_TRUE(Platform.Desktop.ErrorBoxes.empty()) << f.File.toStdString();
+        EXPECT_EQ(Window->LPict->text(), f.File);
+        if (!f.Size.isEmpty()) {
+            EXPECT_EQ(Window->LPictSize->text(), f.Size);
+        }
+        EXPECT_EQ(Window->State.PictureWidth(), Window->State.PictureBitmap->Width());
+        EXPECT_GT(Window->State.PictureWidth(), 1) << f.File.toStdString();
+    }
+}
+
+TEST_F(PictureLoading, ALoadShowsSizeAndRatiosAndResetsTheTables) {
+    Start();
+    Platform.Desktop.OpenDialogAnswer.reset();
+    Load(Generated(1600, 1200));
+    EXPECT_EQ(Platform.Desktop.LastOpenDialog.Title, "Открыть картинку");
+    EXPECT_EQ(Platform.Desktop.LastOpenDialog.DefaultSuffix, "jpg");
+    EXPECT_EQ(Platform.Desktop.LastOpenDialog.Filters.first(),
+              "Все поддерживаемые (*.jpg *.jpeg *.bmp *.ico *.emf *.wmf)");
+    EXPECT_EQ(Window->LPictSize->text(), "Размер: 1600 x 1200 пикс.");
+    EXPECT_EQ(Window->LPictRat->text(), "Соотношение сторон: 1.33 / 0.75");
+    EXPECT_EQ(Values(Window->O, 1), (QStringList{"6.78", "2.67", "1600"}));
+    for (QWidget* control : std::initializer_list<QWidget*>{Window->O, Window->CBProp, Window->LRes, Window->GSel,
+                                                            Window->BPre, Window->BPrint})
+        EXPECT_TRUE(control->isEnabled());
+    EXPECT_TRUE(Window->CBProp->isChecked());
+
+    Load(Generated(4000, 10));
+    EXPECT_EQ(Window->LPictRat->text(), "Соотношение сторон: 400.00 / ");
+}
+
+TEST_F(PictureLoading, AFailedLoadShowsTheErrorAndChangesNothing) {
+    Start();
+    Load(Generated(1600, 1200));
+    Window->State.Markers = {MarkerPoint{5, 6}, MarkerPoint{7, 8}};
+    const QStringList rows = Window->O->Rows();
+    const QString size = Window->LPictSize->text();
+    for (const QString& bad : {Generated(1, 500), Corpus + "/jpeg/trunc.jpg", Files.filePath("missing.jpg"),
+                               Files.filePath("picture.txt")}) {
+        Load(bad);
+        ASSERT_EQ(Platform.Desktop.ErrorBoxes.size(), 1u) << bad.toStdString();
+        EXPECT_EQ(Platform.Desktop.ErrorBoxes[0].Text, "Ошибка при загрузке картинки\rили неподдерживаемый формат");
+        EXPECT_EQ(Platform.Desktop.ErrorBoxes[0].Caption, Window->windowTitle());
+        Platform.Desktop.ErrorBoxes.clear();
+    }
+    EXPECT_EQ(Window->State.PictureWidth(), 1600);
+    EXPECT_EQ(Window->State.PictureBitmap->Width(), 1600);
+    EXPECT_EQ(Window->State.Markers[1].y, 8);
+    EXPECT_EQ(Window->LPictSize->text(), size);
+    EXPECT_EQ(Window->O->Rows(), rows);
+}
+
+TEST_F(PictureLoading, CancellingEitherDialogChangesNothing) {
+    Start();
+    const QStringList rows = Window->O->Rows();
+    Platform.Desktop.OpenDialogAnswer.reset();
+    Window->BPictClick();
+    Window->BPrinterClick();
+    RunQueue();
+    EXPECT_EQ(Platform.Printer.SetupDialogCalls, 1);
+    EXPECT_EQ(Window->O->Rows(), rows);
+    EXPECT_EQ(Window->LPict->text(), "?");
+    EXPECT_FALSE(Window->O->isEnabled());
+}
+
+TEST_F(PictureLoading, ANewPrinterBeforeAnyPictureKeepsTheUnknownSize) {
+    Start();
+    Window->BExit->setFocus();
+    Platform.Printer.SetupDialog = [](TestPrinter& printer) {
+        printer.List = {"Other on USB1"};
+        printer.Caps.LogPixelsX = printer.Caps.LogPixelsY = 300;
+        return true;
+    };
+    Window->BPrinterClick();
+    RunQueue();
+    EXPECT_EQ(Window->LPrint->text(), "Other");
+    EXPECT_EQ(Values(Window->O, 1), (QStringList{"?", "?", "?"}));
+    EXPECT_EQ(Window->G->GetCell(2, 7), "300");
+    EXPECT_FALSE(Window->O->hasFocus());
+}
+
+} // namespace
