@@ -71,12 +71,10 @@ void TFMain::RefreshPrinterTables() {
     const int rightMargin = paperWidth - offsetX - pageWidth;
     const int bottomMargin = paperHeight - offsetY - pageHeight;
 
-    SetTableRow(G, 1, DotsText(paperWidth, 1));
-    SetTableRow(G, 2, DotsText(paperHeight, 0));
-    SetTableRow(G, 3, DotsText(offsetX, 1));
-    SetTableRow(G, 4, DotsText(offsetY, 0));
-    SetTableRow(G, 5, DotsText(rightMargin, 1));
-    SetTableRow(G, 6, DotsText(bottomMargin, 0));
+    // Lengths are written on the axis of their row: odd rows across, even rows down.
+    const int printerLengths[] = {paperWidth, paperHeight, offsetX, offsetY, rightMargin, bottomMargin};
+    for (int row = 1; row <= 6; ++row)
+        SetTableRow(G, row, DotsText(printerLengths[row - 1], AxisOf(row)));
     SetTableRow(G, 7, ResolutionText(State.DpiX()));
     SetTableRow(G, 8, ResolutionText(State.DpiY()));
     SetTableRow(G, 9, DotsText(pageWidth, 1));
@@ -84,19 +82,15 @@ void TFMain::RefreshPrinterTables() {
     G->update();
 
     if (State.PictureWidth() > 1) {
-        SetTableRow(O, 1, DotsText(State.PictureWidth(), 1));
-        SetTableRow(O, 2, DotsText(State.PictureHeight(), 0));
+        SetLengthRow(1, State.PictureWidth());
+        SetLengthRow(2, State.PictureHeight());
     }
-    SetTableRow(O, 3, ResolutionText(State.DpiX()));
-    SetTableRow(O, 4, ResolutionText(State.DpiY()));
-    SetTableRow(O, 5, DotsText(0, 1));
-    SetTableRow(O, 6, DotsText(0, 0));
-    SetTableRow(O, 7, DotsText(offsetX, 1));
-    SetTableRow(O, 8, DotsText(offsetY, 0));
-    SetTableRow(O, 9, DotsText(rightMargin, 1));
-    SetTableRow(O, 10, DotsText(bottomMargin, 0));
-    SetTableRow(O, 11, DotsText(pageWidth, 1));
-    SetTableRow(O, 12, DotsText(pageHeight, 0));
+    SetResolutionRow(3, State.DpiX());
+    SetResolutionRow(4, State.DpiY());
+    // No overlap, the printer's own margins and its whole printable area.
+    const int outputLengths[] = {0, 0, offsetX, offsetY, rightMargin, bottomMargin, pageWidth, pageHeight};
+    for (int row = 5; row <= 12; ++row)
+        SetLengthRow(row, outputLengths[row - 5]);
 
     // A printer without a sheet width gives no preview scale: the preview keeps its last height.
     if (const std::optional<int> height = DotsToPreview(paperHeight)) {
