@@ -1,5 +1,6 @@
 #include "ZtGrid.h"
 
+#include "ZtGridInplaceEditor.h"
 #include "ZtGridInternal.h"
 #include "ZtLib.h"
 
@@ -48,7 +49,10 @@ TZtGrid::TZtGrid(QWidget* parent)
     UpdateScrollBars(Qt::Horizontal | Qt::Vertical);
 }
 
-TZtGrid::~TZtGrid() = default;
+// The editor goes first, while the grid it reports to is whole.
+TZtGrid::~TZtGrid() {
+    delete Editor;
+}
 
 QString TZtGrid::GetCell(int ACol, int ARow) const {
     if (ARow < 0 || ARow >= RowList.size()) return QString();
@@ -150,19 +154,6 @@ void TZtGrid::SetBorderStyle(TBorderStyle v) {
     Border = v;
     setFrameStyle(v == bsSingle ? QFrame::WinPanel | QFrame::Sunken : QFrame::NoFrame);
     SizeChanged();
-}
-
-// No in-place editor exists yet: nothing opens, and so nothing is ever modified.
-bool TZtGrid::ShowEditor(bool) {
-    return EditorShown();
-}
-
-bool TZtGrid::EditorShown() const {
-    return false;
-}
-
-bool TZtGrid::EditorModified() const {
-    return false;
 }
 
 void TZtGrid::DoSelect() {

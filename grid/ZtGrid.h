@@ -14,6 +14,7 @@
 
 class QScrollBar;
 class TZtGrid;
+class TZtGridInplaceEditor;
 
 // Messages the grid handles in its own window.
 constexpr int WM_GRIDEDITOR = WM_USER + 1; // wParam 1 opens the in-place editor, anything else closes it
@@ -285,7 +286,9 @@ public:
     // The in-place editor. Opens it on the current cell, moves it there or closes it (committing a modified
     // text); true when an editor is open afterwards.
     virtual bool ShowEditor(bool Show);
-    bool EditorShown() const;
+    bool EditorShown() const { return Editor != nullptr; }
+    // The open editor, or nullptr.
+    TZtGridInplaceEditor* InplaceEditor() const { return Editor; }
 
     // Painting. Draws the client area onto canvas in client coordinates: the rows, their cells, the empty area
     // below them, and the drawing events. The window paints through it, off screen.
@@ -373,6 +376,8 @@ private:
     void DrawCellText(Canvas& canvas, int ACol, int ARow, const TRect& cell);
     // Whether the open editor holds a text not yet stored.
     bool EditorModified() const;
+    void OpenEditor(const QRect& bounds);
+    void CloseEditor();
     bool WantsKey(const QKeyEvent& event) const;
     // The current cell after a key of the key tables; nothing when the grid does not handle the key.
     std::optional<TPoint> KeyTarget(int key, bool ctrl);
@@ -401,4 +406,5 @@ private:
     int WheelDelta = 0;
     QScrollBar* HorzBar;
     QScrollBar* VertBar;
+    TZtGridInplaceEditor* Editor = nullptr;
 };

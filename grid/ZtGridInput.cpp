@@ -1,5 +1,6 @@
 #include "ZtGrid.h"
 
+#include "ZtGridInplaceEditor.h"
 #include "ZtGridInternal.h"
 
 #include <QKeyEvent>
@@ -8,13 +9,9 @@
 #include <QWheelEvent>
 
 using ztgrid::Narrow;
+using ztgrid::VirtualKey;
 
-namespace {
-
-constexpr TPoint NoAnchor{-1, -1};
-
-// The one place where Qt's keys become the key codes of OnKeyDown and the key tables; 0 for any other key.
-int VirtualKey(const QKeyEvent& event) {
+int ztgrid::VirtualKey(const QKeyEvent& event) {
     switch (event.key()) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
@@ -48,6 +45,10 @@ int VirtualKey(const QKeyEvent& event) {
         return 0;
     }
 }
+
+namespace {
+
+constexpr TPoint NoAnchor{-1, -1};
 
 // The scroll message code of a scroll bar action; -1 for none.
 int ScrollCode(int action) {
@@ -126,7 +127,10 @@ void TZtGrid::KeyDown(int& Key, Qt::KeyboardModifiers Shift) {
 
 void TZtGrid::KeyPress(QChar Key) {
     if (OnKeyPress) OnKeyPress(this, Key);
-    if (Key.unicode() >= 32 && !EditorShown() && (OptionSet & ztgoEasyEdit)) ShowEditor(true);
+    if (Key.unicode() < 32 || EditorShown() || !(OptionSet & ztgoEasyEdit)) return;
+    ShowEditor(true);
+    // The character that opened the editor is the first one typed into it.
+    if (Editor && Editor->hasFocus()) Editor->Type(Key);
 }
 
 bool TZtGrid::NavigateKey(int Key, bool Shift, bool Ctrl, bool Alt) {

@@ -25,29 +25,9 @@ TPoint Current(const TZtGrid& grid) {
     return {grid.Col(), grid.Row()};
 }
 
-// A point inside cell (c, r), which must be wholly visible, in widget coordinates.
-QPoint CellPoint(const TZtGrid& grid, int c, int r) {
-    int x, y, w, h;
-    EXPECT_TRUE(grid.CellRect(c, r, x, y, w, h)) << c << "," << r;
-    return grid.ClientRect().topLeft() + QPoint(x + w / 2, y + h / 2);
-}
-
-void Activate(QWidget& window) {
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-}
-
 void MoveMouse(TZtGrid& grid, QPoint pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QMouseEvent event(QEvent::MouseMove, pos, grid.mapToGlobal(pos), Qt::NoButton, Qt::LeftButton, modifiers);
     QApplication::sendEvent(&grid, &event);
-}
-
-// A press, a release, and the second press that Qt delivers as a double click.
-void DoubleClick(TZtGrid& grid, QPoint pos) {
-    QTest::mouseClick(&grid, Qt::LeftButton, Qt::NoModifier, pos);
-    QTest::mouseDClick(&grid, Qt::LeftButton, Qt::NoModifier, pos);
-    QTest::mouseRelease(&grid, Qt::LeftButton, Qt::NoModifier, pos);
 }
 
 // Ten by ten cells of 50 x 20 pixels with one fixed column and row; 150 x 80 pixels are left for scrolled cells, so

@@ -4,6 +4,8 @@
 #include "ZtGrid.h"
 
 #include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +15,26 @@ inline void SetClientSize(TZtGrid& grid, int width, int height) {
     grid.resize(100, 80);
     const QRect client = grid.ClientRect();
     grid.resize(100 - client.width() + width, 80 - client.height() + height);
+}
+
+// A point inside cell (c, r), which must be wholly visible, in widget coordinates.
+inline QPoint CellPoint(const TZtGrid& grid, int c, int r) {
+    int x, y, w, h;
+    EXPECT_TRUE(grid.CellRect(c, r, x, y, w, h)) << c << "," << r;
+    return grid.ClientRect().topLeft() + QPoint(x + w / 2, y + h / 2);
+}
+
+inline void Activate(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+// A press, a release, and the second press that Qt delivers as a double click.
+inline void DoubleClick(TZtGrid& grid, QPoint pos) {
+    QTest::mouseClick(&grid, Qt::LeftButton, Qt::NoModifier, pos);
+    QTest::mouseDClick(&grid, Qt::LeftButton, Qt::NoModifier, pos);
+    QTest::mouseRelease(&grid, Qt::LeftButton, Qt::NoModifier, pos);
 }
 
 inline QScrollBar* Bar(const TZtGrid& grid, Qt::Orientation orientation) {
