@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -172,29 +171,34 @@ bool TZtGrid::ShowEditor(bool Show) {
 
 void TZtGrid::OpenEditor(const QRect& bounds) {
     ClearMarks(true);
-    Editor = new TZtGridInplaceEditor(*this);
-    Editor->setGeometry(bounds);
+    TZtGridInplaceEditor* editor = Editor = new TZtGridInplaceEditor(*this);
+    editor->setGeometry(bounds);
     if (OnPrepareEditor) OnPrepareEditor(this, Col(), Row());
     QString value = GetCell(Col(), Row());
     if (OnGetValue) OnGetValue(this, Col(), Row(), value);
-    Editor->SetEncoded(value);
-    Editor->show();
-    Editor->setFocus();
-    Editor->selectAll();
+    // A handler may have closed it again.
+    if (Editor != editor) return;
+    editor->SetEncoded(value);
+    editor->show();
+    editor->setFocus();
+    editor->selectAll();
 }
 
 // Col and Row still name the edited cell: the editor closes before the current cell moves.
 void TZtGrid::CloseEditor() {
-    if (Editor->isModified()) {
-        Editor->setModified(false);
-        QString value = Editor->text();
+    TZtGridInplaceEditor* editor = Editor;
+    if (editor->isModified()) {
+        editor->setModified(false);
+        QString value = editor->text();
         if (OnSetValue) OnSetValue(this, Col(), Row(), value);
         SetCell(Col(), Row(), value);
+        // A handler may have closed it already, by a redisplay for instance.
+        if (Editor != editor) return;
     }
     // Out of the grid's hands before the focus moves, so that its leaving asks for no second close. The focus comes
     // back to the grid unless the user took it elsewhere, which is what closed the editor then. Escape closes it
     // from inside its own key handling, so it is deleted once the event loop comes back.
-    TZtGridInplaceEditor* editor = std::exchange(Editor, nullptr);
+    Editor = nullptr;
     if (editor->window()->focusWidget() == editor) setFocus();
     editor->hide();
     editor->deleteLater();

@@ -297,6 +297,24 @@ TEST(GridEditor, KeysTheEditorKeepsDoNotReachTheGrid) {
     EXPECT_TRUE(w.grid->EditorShown());
 }
 
+TEST(GridEditor, HandlersMayCloseTheEditorThemselves) {
+    EditWindow w;
+    // Writing the rows closes an open editor, storing nothing more since its text was just taken.
+    w.grid->OnSetValue = [](TZtGrid* sender, int, int, QString&) { sender->SetRows(sender->Rows()); };
+    QTest::keyClick(w.grid, '4');
+    QTest::keyClick(w.Editor(), Qt::Key_Down);
+    w.Settle();
+    EXPECT_FALSE(w.grid->EditorShown());
+    EXPECT_EQ(w.grid->GetCell(1, 1), "4");
+    EXPECT_EQ(w.Current(), (TPoint{1, 2}));
+
+    w.grid->OnGetValue = [](TZtGrid* sender, int, int, QString&) { sender->ShowEditor(false); };
+    QTest::keyClick(w.grid, '4');
+    w.Settle();
+    EXPECT_FALSE(w.grid->EditorShown());
+    EXPECT_TRUE(w.grid->findChildren<TZtGridInplaceEditor*>().empty());
+}
+
 TEST(GridEditor, WithoutEditingNothingOpens) {
     EditWindow w("L;R;R;R", ztgoDefaultOptions | ztgoEasyEdit);
     QTest::keyClick(w.grid, '5');
