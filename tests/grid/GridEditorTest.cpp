@@ -86,12 +86,13 @@ TEST(GridEditor, EscapeKeepsTheOldTextAndReturnsTheFocus) {
     QPointer<TZtGridInplaceEditor> editor = w.Editor();
     ASSERT_TRUE(editor);
     QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(editor.isNull()) << "never deleted inside its own key handling";
     EXPECT_FALSE(w.grid->EditorShown());
     EXPECT_TRUE(w.grid->hasFocus());
     w.Settle();
     EXPECT_TRUE(w.Committed.empty());
     EXPECT_EQ(w.grid->GetCell(1, 1), "1");
-    EXPECT_TRUE(editor.isNull()) << "deleted once its key handling was over";
+    EXPECT_TRUE(editor.isNull()) << "deleted once the event loop came back";
 }
 
 TEST(GridEditor, ReadOnlyColumnOpensInTheFixedColourAndNeverStores) {
