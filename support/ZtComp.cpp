@@ -101,17 +101,18 @@ void TZtEdit::SetAlignment(TAlignment v) {
 
 void TZtEdit::SetGlyphType(TZtEditGlyphType v) {
     Glyph = v;
-    if (v == gtCustom) return;
-    GlyphPicture = GlyphImage(v);
-    ButtonControl->setIconSize(GlyphPicture.size());
-    ButtonControl->setIcon(GlyphIcon(GlyphPicture));
+    if (v != gtCustom) ShowGlyph(GlyphImage(v));
 }
 
 void TZtEdit::SetButtonGlyph(const QImage& v) {
     Glyph = gtCustom;
-    GlyphPicture = v;
-    ButtonControl->setIconSize(v.size());
-    ButtonControl->setIcon(GlyphIcon(v));
+    ShowGlyph(v);
+}
+
+void TZtEdit::ShowGlyph(const QImage& glyph) {
+    GlyphPicture = glyph;
+    ButtonControl->setIconSize(glyph.size());
+    ButtonControl->setIcon(GlyphIcon(glyph));
 }
 
 void TZtEdit::SetEncoded(const QString& v) {
@@ -133,15 +134,17 @@ void TZtEdit::Decode() {
 }
 
 void TZtEdit::SetColor(TColor v) {
-    QPalette colours = palette();
-    colours.setColor(QPalette::Base, ToQColor(v));
-    setPalette(colours);
+    SetPaletteColor(QPalette::Base, v);
 }
 
 void TZtEdit::SetFont(const TFont& v) {
     setFont(ToQFont(v));
+    SetPaletteColor(QPalette::Text, v.Color);
+}
+
+void TZtEdit::SetPaletteColor(QPalette::ColorRole role, TColor color) {
     QPalette colours = palette();
-    colours.setColor(QPalette::Text, ToQColor(v.Color));
+    colours.setColor(role, ToQColor(color));
     setPalette(colours);
 }
 

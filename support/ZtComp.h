@@ -83,6 +83,8 @@ private:
     void Decode();
     void EnterAction();
     void PlaceButton();
+    void ShowGlyph(const QImage& glyph);
+    void SetPaletteColor(QPalette::ColorRole role, TColor color);
     QRect ClientArea() const;
 
     QToolButton* ButtonControl;
