@@ -43,6 +43,7 @@ void TFMain::AcceptPicture(QImage image, const QString& fileName) {
     State.PictureHeight() = State.PictureBitmap->Height();
     LPict->setText(fileName);
     LPictSize->setText(QStringLiteral("Размер: %1 x %2 пикс.").arg(State.PictureWidth()).arg(State.PictureHeight()));
+    O->Font.Color = clWindowText;
     O->setEnabled(true);
     try {
         State.AspectWH() = static_cast<long double>(State.PictureWidth()) / State.PictureHeight();

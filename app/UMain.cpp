@@ -89,6 +89,8 @@ void SetUpTable(TZtGrid* grid, int rows, TZtGridOptions options) {
     SetUpGridColours(grid);
 }
 
+const TFont WindowFont{QStringLiteral("MS Sans Serif"), -11, 0, clWindowText};
+
 QFont BoldFont(const QWidget* widget) {
     QFont font = widget->font();
     font.setBold(true);
@@ -120,8 +122,7 @@ TFMain::~TFMain() {
 }
 
 void TFMain::CreateControls() {
-    QFont font = ToQFont(TFont{QStringLiteral("MS Sans Serif"), -11, 0, clWindowText});
-    setFont(font);
+    setFont(ToQFont(WindowFont));
     setFixedSize(538, 449);
 
     Shape1 = new ShapeView(this, MagnifierColor, FrameColor);
@@ -165,6 +166,7 @@ void TFMain::CreateControls() {
     G = new TZtGrid(GroupBox1);
     G->setGeometry(8, 48, 289, 117);
     SetUpTable(G, 11, TableOptions);
+    G->Font = WindowFont;
     G->Color = clBtnFace;
     G->GridColor = clBtnShadow;
     G->Rows() = InitialRowsOfG;
@@ -178,6 +180,9 @@ void TFMain::CreateControls() {
     O->setGeometry(8, 16, 289, 117);
     SetUpTable(O, 14, TableOptions | ztgoDrawFocusSelected | ztgoEditing | ztgoEasyEdit | ztgoHighlighting);
     O->Rows() = InitialRowsOfO;
+    // Grey text until a picture is loaded.
+    O->Font = WindowFont;
+    O->Font.Color = clBtnShadow;
     O->setEnabled(false);
     O->OnSetValue = [this](TZtGrid* sender, int c, int r, QString& value) { OSetValue(sender, c, r, value); };
     O->OnGetDrawValue = [this](TZtGrid* sender, int c, int r, QString& value) { OGetDrawValue(sender, c, r, value); };
@@ -195,6 +200,7 @@ void TFMain::CreateControls() {
     GSel->SetDefColParam(QStringLiteral("C"));
     GSel->SetOptions(TableOptions | ztgoRangeSelect);
     GSel->InputDirection = ztidHorz;
+    GSel->Font = WindowFont;
     SetUpGridColours(GSel);
     GSel->setEnabled(false);
     GSel->OnKeyDown = [this](TZtGrid* sender, int& key, Qt::KeyboardModifiers shift) {
