@@ -93,8 +93,8 @@ TEST(Jpeg, CmykCorpusFileHasTheColoursOfItsRgbOriginal) {
 
 TEST_F(JpegFiles, AdobeCmykIsInvertedAndPlainCmykIsNot) {
     // Red is full magenta and yellow ink: stored as (0, 255, 255, 0), or inverted by Adobe's convention.
-    JpegSpec adobe{.Width = 16, .Height = 16, .Space = JCS_CMYK};
-    JpegSpec plain = adobe;
+    JpegRecipe adobe{.Width = 16, .Height = 16, .Space = JCS_CMYK};
+    JpegRecipe plain = adobe;
     plain.AdobeMarker = false;
     for (int i = 0; i < 16 * 16; ++i) {
         adobe.Samples.insert(adobe.Samples.end(), {255, 0, 0, 255});
@@ -105,7 +105,7 @@ TEST_F(JpegFiles, AdobeCmykIsInvertedAndPlainCmykIsNot) {
 }
 
 TEST_F(JpegFiles, GreyscaleAndProgressiveFilesLoad) {
-    const JpegSpec grey{
+    const JpegRecipe grey{
         .Width = 40, .Height = 24, .Space = JCS_GRAYSCALE, .Samples = std::vector<std::uint8_t>(40 * 24, 100)};
     const QImage greyImage = Load(Write("grey.jpg", EncodeJpeg(grey)));
     EXPECT_EQ(greyImage.size(), QSize(40, 24));
@@ -113,7 +113,7 @@ TEST_F(JpegFiles, GreyscaleAndProgressiveFilesLoad) {
     EXPECT_NEAR(qRed(greyImage.pixel(5, 5)), 100, 2);
     EXPECT_EQ(qRed(greyImage.pixel(5, 5)), qBlue(greyImage.pixel(5, 5)));
 
-    JpegSpec progressive = RgbJpegSpec(QuarterPicture());
+    JpegRecipe progressive = RgbJpegRecipe(QuarterPicture());
     progressive.Progressive = true;
     const QImage progressiveImage = Load(Write("progressive.jpg", EncodeJpeg(progressive)));
     EXPECT_EQ(progressiveImage.size(), QSize(64, 32));
@@ -121,10 +121,10 @@ TEST_F(JpegFiles, GreyscaleAndProgressiveFilesLoad) {
 }
 
 TEST_F(JpegFiles, CutFilesFail) {
-    JpegSpec spec = RgbJpegSpec(QuarterPicture());
-    const QByteArray baseline = EncodeJpeg(spec);
-    spec.Progressive = true;
-    const QByteArray layered = EncodeJpeg(spec);
+    JpegRecipe recipe = RgbJpegRecipe(QuarterPicture());
+    const QByteArray baseline = EncodeJpeg(recipe);
+    recipe.Progressive = true;
+    const QByteArray layered = EncodeJpeg(recipe);
     for (const QByteArray& whole : {baseline, layered}) {
         const qsizetype scan = whole.indexOf("\xFF\xDA");
         ASSERT_GT(scan, 0);
@@ -139,7 +139,7 @@ TEST_F(JpegFiles, CutFilesFail) {
 }
 
 TEST_F(JpegFiles, StrayBytesBetweenSegmentsAreHarmless) {
-    QByteArray file = EncodeJpeg(RgbJpegSpec(QuarterPicture()));
+    QByteArray file = EncodeJpeg(RgbJpegRecipe(QuarterPicture()));
     file.insert(file.indexOf("\xFF\xDB"), "\x00\x01\x02", 3);
     EXPECT_EQ(RedQuarter(Load(Write("stray.jpg", file))), 0);
 }
@@ -157,9 +157,9 @@ TEST_F(JpegFiles, ExifOrientationTurnsThePictureUpright) {
     for (bool bigEndian : {false, true})
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "orientation " << c.Orientation << (bigEndian ? " MM" : " II"));
-            JpegSpec spec = RgbJpegSpec(source);
-            spec.App1 = ExifWithOrientation(c.Orientation, bigEndian);
-            const QByteArray file = EncodeJpeg(spec);
+            JpegRecipe recipe = RgbJpegRecipe(source);
+            recipe.App1 = ExifWithOrientation(c.Orientation, bigEndian);
+            const QByteArray file = EncodeJpeg(recipe);
             const QImage image = Load(Write("exif.jpg", file));
             EXPECT_EQ(image.size(), c.Swapped ? QSize(32, 64) : QSize(64, 32));
             EXPECT_EQ(RedQuarter(image), c.RedQuarter);

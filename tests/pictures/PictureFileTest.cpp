@@ -120,12 +120,12 @@ TEST_F(PictureFiles, HugeDeclaredSizesAreRefusedBeforeAllocating) {
 TEST_F(PictureFiles, ProgressiveJpegBuffersCountAgainstTheLimit) {
     // A progressive file keeps every coefficient while it decodes: 8 bytes a pixel for CMYK at full resolution,
     // twice its bitmap.
-    const JpegSpec spec{.Width = 512,
-                        .Height = 512,
-                        .Space = JCS_CMYK,
-                        .Samples = std::vector<std::uint8_t>(512 * 512 * 4, 200),
-                        .Progressive = true};
-    const QString path = Write("progressive.jpg", EncodeJpeg(spec));
+    const JpegRecipe recipe{.Width = 512,
+                            .Height = 512,
+                            .Space = JCS_CMYK,
+                            .Samples = std::vector<std::uint8_t>(512 * 512 * 4, 200),
+                            .Progressive = true};
+    const QString path = Write("progressive.jpg", EncodeJpeg(recipe));
     EXPECT_EQ(LoadPictureFile(path, 512 * 512 * 12).Image.size(), QSize(512, 512));
     EXPECT_THROW(LoadPictureFile(path, 512 * 512 * 4), PictureError);
 }

@@ -90,7 +90,7 @@ QByteArray MakeIco(const std::vector<IconEntry>& entries) {
     return directory + images;
 }
 
-QByteArray EncodeJpeg(const JpegSpec& spec) {
+QByteArray EncodeJpeg(const JpegRecipe& recipe) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -98,21 +98,22 @@ QByteArray EncodeJpeg(const JpegSpec& spec) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(spec.Width);
-    info.image_height = static_cast<JDIMENSION>(spec.Height);
-    info.in_color_space = static_cast<J_COLOR_SPACE>(spec.Space);
-    info.input_components = spec.Space == JCS_GRAYSCALE ? 1 : spec.Space == JCS_CMYK ? 4 : 3;
+    info.image_width = static_cast<JDIMENSION>(recipe.Width);
+    info.image_height = static_cast<JDIMENSION>(recipe.Height);
+    info.in_color_space = static_cast<J_COLOR_SPACE>(recipe.Space);
+    info.input_components = recipe.Space == JCS_GRAYSCALE ? 1 : recipe.Space == JCS_CMYK ? 4 : 3;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 95, TRUE);
-    if (spec.Space == JCS_CMYK) info.write_Adobe_marker = spec.AdobeMarker ? TRUE : FALSE;
-    if (spec.Progressive) jpeg_simple_progression(&info);
+    if (recipe.Space == JCS_CMYK) info.write_Adobe_marker = recipe.AdobeMarker ? TRUE : FALSE;
+    if (recipe.Progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
-    if (!spec.App1.isEmpty())
-        jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(spec.App1.constData()),
-                          static_cast<unsigned int>(spec.App1.size()));
-    const std::size_t rowSize = static_cast<std::size_t>(spec.Width) * static_cast<std::size_t>(info.input_components);
+    if (!recipe.App1.isEmpty())
+        jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(recipe.App1.constData()),
+                          static_cast<unsigned int>(recipe.App1.size()));
+    const std::size_t rowSize =
+        static_cast<std::size_t>(recipe.Width) * static_cast<std::size_t>(info.input_components);
     while (info.next_scanline < info.image_height) {
-        auto row = const_cast<JSAMPROW>(spec.Samples.data() + info.next_scanline * rowSize);
+        auto row = const_cast<JSAMPROW>(recipe.Samples.data() + info.next_scanline * rowSize);
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
@@ -122,16 +123,16 @@ QByteArray EncodeJpeg(const JpegSpec& spec) {
     return file;
 }
 
-JpegSpec RgbJpegSpec(const QImage& image) {
-    JpegSpec spec{.Width = image.width(), .Height = image.height(), .Space = JCS_RGB};
+JpegRecipe RgbJpegRecipe(const QImage& image) {
+    JpegRecipe recipe{.Width = image.width(), .Height = image.height(), .Space = JCS_RGB};
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QRgb pixel = image.pixel(x, y);
-            spec.Samples.insert(spec.Samples.end(),
-                                {static_cast<std::uint8_t>(qRed(pixel)), static_cast<std::uint8_t>(qGreen(pixel)),
-                                 static_cast<std::uint8_t>(qBlue(pixel))});
+            recipe.Samples.insert(recipe.Samples.end(),
+                                  {static_cast<std::uint8_t>(qRed(pixel)), static_cast<std::uint8_t>(qGreen(pixel)),
+                                   static_cast<std::uint8_t>(qBlue(pixel))});
         }
-    return spec;
+    return recipe;
 }
 
 QByteArray ExifWithOrientation(int orientation, bool bigEndian) {

@@ -39,7 +39,7 @@ struct IconEntry {
 QByteArray MakeIco(const std::vector<IconEntry>& entries);
 
 // 8-bit samples (components per pixel by space, rows top down) to encode with libjpeg at quality 95.
-struct JpegSpec {
+struct JpegRecipe {
     int Width = 0;
     int Height = 0;
     int Space = 0; // J_COLOR_SPACE of the samples: JCS_RGB, JCS_GRAYSCALE or JCS_CMYK
@@ -48,10 +48,10 @@ struct JpegSpec {
     bool AdobeMarker = true; // CMYK files only
     QByteArray App1{};       // written as an APP1 segment when not empty
 };
-QByteArray EncodeJpeg(const JpegSpec& spec);
+QByteArray EncodeJpeg(const JpegRecipe& recipe);
 
 // The samples of an image, for an RGB JPEG.
-JpegSpec RgbJpegSpec(const QImage& image);
+JpegRecipe RgbJpegRecipe(const QImage& image);
 
 // An Exif APP1 payload whose first directory holds only an orientation entry.
 QByteArray ExifWithOrientation(int orientation, bool bigEndian);
