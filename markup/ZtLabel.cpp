@@ -30,19 +30,17 @@ void TZtLabel::SetStyle(TZtLabelStyle v) {
 }
 
 void TZtLabel::SetEncoded(const QString& v) {
-    EncodedValue = v;
+    Stored.Encoded = v;
     Decode();
 }
 
 void TZtLabel::SetOnDecode(TZtDecodeEvent v) {
-    OnDecode = std::move(v);
+    Stored.OnDecode = std::move(v);
     Decode();
 }
 
 void TZtLabel::Decode() {
-    QString value = EncodedValue;
-    if (OnDecode) OnDecode(this, value);
-    setText(value);
+    setText(Stored.Decoded(this));
     update();
 }
 

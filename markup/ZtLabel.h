@@ -25,7 +25,7 @@ public:
     TZtLabelStyle Style() const { return LabelStyle; }
     void SetStyle(TZtLabelStyle v);
     // The stored value; setting it (or OnDecode) makes the decoded value the caption.
-    const QString& Encoded() const { return EncodedValue; }
+    const QString& Encoded() const { return Stored.Encoded; }
     void SetEncoded(const QString& v);
     void SetOnDecode(TZtDecodeEvent v);
 
@@ -49,6 +49,5 @@ private:
     TZtVertAlign VertAlign = ztvaTop;
     bool RotatedOn = false;
     TZtLabelStyle LabelStyle = ztlsNormal;
-    QString EncodedValue;
-    TZtDecodeEvent OnDecode;
+    TZtEncodedValue Stored;
 };

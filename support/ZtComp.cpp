@@ -116,19 +116,17 @@ void TZtEdit::ShowGlyph(const QImage& glyph) {
 }
 
 void TZtEdit::SetEncoded(const QString& v) {
-    EncodedValue = v;
+    Stored.Encoded = v;
     Decode();
 }
 
 void TZtEdit::SetOnDecode(TZtDecodeEvent v) {
-    OnDecode = std::move(v);
+    Stored.OnDecode = std::move(v);
     Decode();
 }
 
 void TZtEdit::Decode() {
-    QString value = EncodedValue;
-    if (OnDecode) OnDecode(this, value);
-    setText(value);
+    setText(Stored.Decoded(this));
     update();
     setModified(false);
 }

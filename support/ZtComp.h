@@ -22,6 +22,18 @@ enum TZtEditGlyphType : std::uint8_t { gtCustom, gtDown, gtRight, gtMore, gtArro
 
 // May replace a stored value before it becomes the text of an edit or the caption of a label.
 using TZtDecodeEvent = std::function<void(QWidget* Sender, QString& Value)>;
+
+// A stored value and the event that may change it before it becomes a control's text.
+struct TZtEncodedValue {
+    QString Encoded;
+    TZtDecodeEvent OnDecode;
+
+    QString Decoded(QWidget* sender) const {
+        QString value = Encoded;
+        if (OnDecode) OnDecode(sender, value);
+        return value;
+    }
+};
 using TZtEditEvent = std::function<void(TZtEdit* Sender)>;
 
 // The built-in picture of a glyph type as a 1-bit image: black pixels (1) on white (0). Null for gtCustom.
@@ -48,7 +60,7 @@ public:
     const QImage& ButtonGlyph() const { return GlyphPicture; }
     void SetButtonGlyph(const QImage& v);
     // The stored value; setting it (or OnDecode) loads the text anew.
-    const QString& Encoded() const { return EncodedValue; }
+    const QString& Encoded() const { return Stored.Encoded; }
     void SetEncoded(const QString& v);
     void SetOnDecode(TZtDecodeEvent v);
     // False only while a click on the button moves the focus into the edit, so that AutoEnter keeps still.
@@ -95,6 +107,5 @@ private:
     TAlignment Align = taLeftJustify;
     TZtEditGlyphType Glyph = gtCustom;
     QImage GlyphPicture;
-    QString EncodedValue;
-    TZtDecodeEvent OnDecode;
+    TZtEncodedValue Stored;
 };
