@@ -30,14 +30,14 @@ void TFMain::BPictClick() {
         // The picture is decoded apart and taken over only when it is whole: a failure changes nothing.
         LoadedPicture picture = LoadPictureFile(*file);
         if (picture.Image.width() < 2 || picture.Image.height() < 2) throw PictureError("smaller than 2 x 2 pixels");
-        AcceptPicture(std::move(picture.Image), *file);
+        AcceptPicture(std::move(picture), *file);
     } catch (const std::exception&) {
         ShowError(windowTitle(), LoadErrorText, false);
     }
 }
 
-void TFMain::AcceptPicture(QImage image, const QString& fileName) {
-    State.PictureBitmap->Assign(std::move(image));
+void TFMain::AcceptPicture(LoadedPicture picture, const QString& fileName) {
+    State.PictureBitmap->Assign(std::move(picture.Image), std::move(picture.JpegFile));
     State.Markers = {};
     State.PictureWidth() = State.PictureBitmap->Width();
     State.PictureHeight() = State.PictureBitmap->Height();

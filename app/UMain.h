@@ -3,6 +3,7 @@
 #include "Controls.h"
 #include "LayoutState.h"
 #include "Messages.h"
+#include "PictureFile.h"
 #include "Print.h"
 #include "ZtGrid.h"
 
@@ -42,7 +43,7 @@ public:
     void BPictClick();
     void BPrinterClick();
     // Takes a decoded picture as the working bitmap and resets the tables to one printer dot per pixel.
-    void AcceptPicture(QImage image, const QString& fileName);
+    void AcceptPicture(LoadedPicture picture, const QString& fileName);
 
     // Output parameters and their linked recalculation.
     void OSetValue(TZtGrid* Sender, int ACol, int ARow, QString& Value);

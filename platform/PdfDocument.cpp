@@ -1,10 +1,13 @@
 #include "PdfDocument.h"
 
 #include "Bitmap.h"
+#include "JpegBlocks.h"
+#include "PictureFile.h"
 
 #include <QDir>
 #include <QTemporaryFile>
 #include <cmath>
+#include <zlib.h>
 
 namespace {
 
@@ -17,9 +20,45 @@ QByteArray RgbOperands(TColor color) {
     return Number(c.redF()) + ' ' + Number(c.greenF()) + ' ' + Number(c.blueF());
 }
 
-// zlib's format, which PDF's FlateDecode expects, is qCompress without its four-byte length prefix.
 QByteArray Deflate(const QByteArray& data) {
-    return qCompress(data, 6).mid(4);
+    QByteArray packed(static_cast<qsizetype>(compressBound(static_cast<uLong>(data.size()))), Qt::Uninitialized);
+    uLongf size = static_cast<uLongf>(packed.size());
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
+                  static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw PrinterError("not enough memory to compress the picture");
+    packed.truncate(static_cast<qsizetype>(size));
+    return packed;
+}
+
+// A picture on a page: the part of the picture it shows, its colour and filter entries, its stream.
+struct PageImage {
+    QRect Area;
+    QByteArray Format;
+    QByteArray Data;
+};
+
+PageImage PixelsOf(const QImage& picture, const QRect& share) {
+    QByteArray rgb(static_cast<qsizetype>(share.width()) * share.height() * 3, Qt::Uninitialized);
+    char* out = rgb.data();
+    for (int y = share.top(); y <= share.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = share.left(); x <= share.right(); ++x) {
+            *out++ = static_cast<char>(qRed(line[x]));
+            *out++ = static_cast<char>(qGreen(line[x]));
+            *out++ = static_cast<char>(qBlue(line[x]));
+        }
+    }
+    return {share, " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode", Deflate(rgb)};
+}
+
+// The JPEG's own blocks around share: no pixel is decoded or compressed again, so the printer gets the pixels of
+// the file exactly.
+PageImage JpegPartAround(const JpegBlocks& blocks, const QRect& share) {
+    const QRect part = blocks.PartAround(share);
+    return {part,
+            QByteArray(" /ColorSpace ") + (blocks.Grey() ? "/DeviceGray" : "/DeviceRGB") +
+                " /BitsPerComponent 8 /Filter /DCTDecode",
+            blocks.Part(part)};
 }
 
 // A page canvas in printer dots from the top-left corner of the printable area. The content stream's
@@ -82,37 +121,28 @@ public:
     int TextHeight(const QString&) override { return FontSize(); }
 
     void CopyRect(const TRect& target, const Bitmap& bitmap, const TRect& source, TScaleMode mode) override {
-        const QImage& image = bitmap.Image();
-        const QRect share = QRect(source.Left, source.Top, source.Width(), source.Height()).intersected(image.rect());
+        const QRect share =
+            QRect(source.Left, source.Top, source.Width(), source.Height()).intersected(bitmap.Image().rect());
         if (target.Width() <= 0 || target.Height() <= 0 || source.Width() <= 0 || source.Height() <= 0 ||
             share.isEmpty())
             return;
         // Only the share of the picture goes into the document, at its own pixels; the page scales it.
-        QByteArray rgb;
-        rgb.resize(static_cast<qsizetype>(share.width()) * share.height() * 3);
-        char* out = rgb.data();
-        for (int y = share.top(); y <= share.bottom(); ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = share.left(); x <= share.right(); ++x) {
-                *out++ = static_cast<char>(qRed(line[x]));
-                *out++ = static_cast<char>(qGreen(line[x]));
-                *out++ = static_cast<char>(qBlue(line[x]));
-            }
-        }
+        const JpegBlocks* blocks = Document.BlocksOf(bitmap.JpegFile());
+        const PageImage image = blocks ? JpegPartAround(*blocks, share) : PixelsOf(bitmap.Image(), share);
         const QByteArray name =
-            Document.AddImage("/Type /XObject /Subtype /Image /Width " + QByteArray::number(share.width()) +
-                                  " /Height " + QByteArray::number(share.height()) +
-                                  " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode" +
+            Document.AddImage("/Type /XObject /Subtype /Image /Width " + QByteArray::number(image.Area.width()) +
+                                  " /Height " + QByteArray::number(image.Area.height()) + image.Format +
                                   (mode == TScaleMode::smSmooth ? " /Interpolate true" : ""),
-                              Deflate(rgb));
+                              image.Data);
         const double scaleX = static_cast<double>(target.Width()) / source.Width();
         const double scaleY = static_cast<double>(target.Height()) / source.Height();
-        const double left = target.Left + (share.left() - source.Left) * scaleX;
-        const double top = target.Top + (share.top() - source.Top) * scaleY;
-        // An image fills the unit square upwards; the page's y grows downwards, so it is drawn flipped.
-        Document.AppendContent("q " + Box(target) + " re W n " + Number(share.width() * scaleX) + " 0 0 " +
-                               Number(-share.height() * scaleY) + ' ' + Number(left) + ' ' +
-                               Number(top + share.height() * scaleY) + " cm " + name + " Do Q\n");
+        const double left = target.Left + (image.Area.left() - source.Left) * scaleX;
+        const double top = target.Top + (image.Area.top() - source.Top) * scaleY;
+        // The image may reach beyond the share (a JPEG part ends on block boundaries): the target clips it. An
+        // image fills the unit square upwards; the page's y grows downwards, so it is drawn flipped.
+        Document.AppendContent("q " + Box(target) + " re W n " + Number(image.Area.width() * scaleX) + " 0 0 " +
+                               Number(-image.Area.height() * scaleY) + ' ' + Number(left) + ' ' +
+                               Number(top + image.Area.height() * scaleY) + " cm " + name + " Do Q\n");
     }
 
 private:
@@ -190,6 +220,21 @@ QByteArray PdfDocument::AddImage(const QByteArray& dictionary, const QByteArray&
     return name;
 }
 
+const JpegBlocks* PdfDocument::BlocksOf(const QByteArray& jpegFile) {
+    if (jpegFile.isEmpty()) return nullptr;
+    // Holding the file keeps its bytes, so the same bytes mean the same picture.
+    if (jpegFile.constData() != BlocksFile.constData()) {
+        BlocksFile = jpegFile;
+        Blocks.reset();
+        try {
+            Blocks = std::make_unique<JpegBlocks>(jpegFile, PictureMemoryLimit());
+        } catch (const PictureError&) {
+            // It decoded when it was loaded, so this is unexpected; its pixels still print.
+        }
+    }
+    return Blocks.get();
+}
+
 void PdfDocument::FinishPage() {
     // Dots from the printable area's corner, y downwards, in the PDF's points from the paper's bottom-left.
     const QByteArray setup = Number(72.0 / Setup.DpiX) + " 0 0 " + Number(-72.0 / Setup.DpiY) + " 0 " +
@@ -245,6 +290,8 @@ void PdfDocument::Abort() {
 
 void PdfDocument::Discard() {
     Open = false;
+    Blocks.reset();
+    BlocksFile.clear();
     if (File.isOpen()) File.close();
     if (!File.fileName().isEmpty()) File.remove();
 }

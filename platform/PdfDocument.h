@@ -2,6 +2,7 @@
 
 #include "Printer.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <functional>
@@ -18,11 +19,13 @@ struct PdfPageSetup {
     int OffsetY = 0;
 };
 
-// A print document written as PDF into a temporary file. Pictures go into the file at their own pixels,
-// losslessly compressed, and the page scales them, so a page carries about as many bytes as its share of the
-// picture. The file has no transparency anywhere: a spooler that turns it into PostScript keeps the pictures
-// as pictures instead of rasterising whole pages. EndDoc hands the finished file to `deliver`; Abort, or
-// destroying an unfinished document, deletes it.
+class JpegBlocks;
+
+// A print document written as PDF into a temporary file. Pictures go into the file at their own pixels, and the
+// page scales them, so a page carries about as many bytes as its share of the picture: a picture decoded from a
+// JPEG file as the JPEG's own blocks around the share, others losslessly compressed. The file has no transparency
+// anywhere: a spooler that turns it into PostScript keeps the pictures as pictures instead of rasterising whole pages.
+// EndDoc hands the finished file to `deliver`; Abort, or destroying an unfinished document, deletes it.
 class PdfDocument : public PrintDocument {
 public:
     using Delivery = std::function<void(const QString& pdfPath)>;
@@ -39,6 +42,8 @@ public:
     void AppendContent(const QByteArray& operators);
     // Writes an image object and returns its resource name on the current page.
     QByteArray AddImage(const QByteArray& dictionary, const QByteArray& data);
+    // The blocks of a picture's JPEG file, read at its first page; none for no file, or one that cannot be read.
+    const JpegBlocks* BlocksOf(const QByteArray& jpegFile);
 
 private:
     int WriteObject(const QByteArray& body, const QByteArray& stream = {}, bool hasStream = false);
@@ -58,4 +63,6 @@ private:
     int ImageCount = 0;
     bool Open = false;
     std::unique_ptr<Canvas> Page;
+    QByteArray BlocksFile;
+    std::unique_ptr<JpegBlocks> Blocks;
 };

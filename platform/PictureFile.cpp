@@ -68,11 +68,10 @@ LoadedPicture LoadPictureFile(const QString& path, std::int64_t memoryLimit) {
     if (info.size() == 0) throw PictureError("the file is empty");
 
     const QString extension = info.suffix().toLower();
-    if (extension == "emf") return {LoadMetafile(path, MetafileKind::Emf, memoryLimit)};
-    if (extension == "wmf") return {LoadMetafile(path, MetafileKind::Wmf, memoryLimit)};
-    if (extension == "jpg" || extension == "jpeg")
-        return {DecodeJpeg(ReadPictureBytes(path, memoryLimit), memoryLimit)};
-    if (extension == "bmp") return {DecodeBmp(ReadPictureBytes(path, memoryLimit), memoryLimit)};
-    if (extension == "ico") return {DecodeIco(ReadPictureBytes(path, memoryLimit), memoryLimit)};
+    if (extension == "emf") return {LoadMetafile(path, MetafileKind::Emf, memoryLimit), {}};
+    if (extension == "wmf") return {LoadMetafile(path, MetafileKind::Wmf, memoryLimit), {}};
+    if (extension == "jpg" || extension == "jpeg") return DecodeJpeg(ReadPictureBytes(path, memoryLimit), memoryLimit);
+    if (extension == "bmp") return {DecodeBmp(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
+    if (extension == "ico") return {DecodeIco(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
     throw PictureError("unsupported file name extension");
 }

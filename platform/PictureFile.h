@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <cstdint>
@@ -14,6 +15,8 @@ public:
 // A decoded picture: 32-bit pixels (QImage::Format_RGB32), white where the file is transparent.
 struct LoadedPicture {
     QImage Image;
+    // The JPEG file the pixels were decoded from, when printing may copy its blocks instead (see JpegBlocks).
+    QByteArray JpegFile;
 };
 
 // The largest 32-bit bitmap, in bytes, that a picture may need: a quarter of the machine's physical memory.

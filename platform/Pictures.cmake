@@ -4,8 +4,10 @@ target_sources(platform PRIVATE
     BmpHeader.cpp
     BmpPixels.cpp
     IcoDecoder.cpp
+    JpegBlocks.cpp
     JpegDecoder.cpp
     JpegExif.cpp
+    JpegLib.cpp
     PictureFile.cpp
 )
 target_link_libraries(platform PRIVATE JPEG::JPEG)

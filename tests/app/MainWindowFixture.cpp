@@ -15,7 +15,7 @@ void MainWindowTest::StartWithPicture(int width, int height) {
     Start();
     QImage picture(width, height, QImage::Format_RGB32);
     picture.fill(Qt::gray);
-    Window->AcceptPicture(std::move(picture), QStringLiteral("/pictures/test.bmp"));
+    Window->AcceptPicture({std::move(picture), {}}, QStringLiteral("/pictures/test.bmp"));
     RunQueue();
     Window->Handled.clear();
 }

@@ -1,4 +1,5 @@
 #include "CupsPrinters.h"
+#include "PictureFile.h"
 #include "QtPrinting.h"
 #include "SpoolerOutput.h"
 #include "TestPlatform.h"
@@ -20,7 +21,7 @@ protected:
         ASSERT_TRUE(Window->FormCreate());
         QImage picture(600, 600, QImage::Format_RGB32);
         picture.fill(QColor(200, 40, 40));
-        Window->AcceptPicture(std::move(picture), QStringLiteral("poster.bmp"));
+        Window->AcceptPicture({std::move(picture), {}}, QStringLiteral("poster.bmp"));
         ProcessPendingMessages();
         // 4000 dots square: two sheets across and two down on 2479 x 3508 dots.
         QString value = QStringLiteral("4000");
@@ -29,6 +30,31 @@ protected:
     }
 
     void TearDown() override { InstallPlatform(nullptr, nullptr); }
+
+    // Replaces the picture with a 600 x 600 JPEG full of detail, dark enough for InkBox, and sizes the poster again
+    // to 2 x 2 sheets (widthDots: 4000 at 300 dpi).
+    void LoadDetailedJpeg(int widthDots) {
+        QImage detail(600, 600, QImage::Format_RGB32);
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 600; ++x)
+                detail.setPixel(x, y, qRgb((x * 7 + y) % 150, (x / 4 % 2) * 120, (y * 3) % 140));
+        const QString file = Files.filePath("detail.jpg");
+        ASSERT_TRUE(detail.save(file, "JPG", 90));
+        LoadedPicture picture = LoadPictureFile(file);
+        ASSERT_FALSE(picture.JpegFile.isEmpty());
+        Window->AcceptPicture(std::move(picture), file);
+        ProcessPendingMessages();
+        QString value = QString::number(widthDots);
+        Window->OSetValue(Window->O, 3, 1, value);
+        ProcessPendingMessages();
+        ASSERT_EQ(Window->GSel->MarkCount(), 4);
+    }
+
+    // The picture's part that each sheet shows.
+    QRect Share(const TRect& source) const {
+        return QRect(source.Left, source.Top, source.Width(), source.Height())
+            .intersected(Window->State.PictureBitmap->Image().rect());
+    }
 
     // The sheets (g, f) of the grid, in the order they are printed.
     std::vector<std::pair<TRect, TRect>> SheetRectangles() {
@@ -63,7 +89,57 @@ protected:
     CupsPrinterServices Printers;
     TestDesktop Desktop;
     std::unique_ptr<TFMain> Window;
+    QTemporaryDir Files;
 };
+
+// A JPEG picture goes to the printer as its own blocks around each share, so the image of a page may be one block
+// (16 pixels) larger on each side; the page must still show exactly the share at the sheet's place.
+TEST_F(PrintThroughSpooler, AJpegPictureLandsExactlyAtTheSheetsPlacesThoughItsImagesAreBlockAligned) {
+    LoadDetailedJpeg(4000);
+    const int before = SpoolerOutput::WaitForPdfs(0, 0).size();
+    Window->BPrintClick(Window->BPrint);
+    EXPECT_TRUE(Desktop.ErrorBoxes.empty());
+    const QStringList pdfs = SpoolerOutput::WaitForPdfs(before + 1);
+    ASSERT_EQ(pdfs.size(), before + 1);
+    const auto images = SpoolerOutput::Images(pdfs.last());
+    const auto sheets = SheetRectangles();
+    ASSERT_EQ(images.size(), 4u);
+    for (int p = 0; p < 4; ++p) {
+        SCOPED_TRACE(p + 1);
+        const auto& [source, target] = sheets[p];
+        const QRect share = Share(source);
+        EXPECT_GE(images[p].Width, share.width());
+        EXPECT_LE(images[p].Width, share.width() + 32);
+        EXPECT_GE(images[p].Height, share.height());
+        EXPECT_LE(images[p].Height, share.height() + 32);
+        const TRect ink = InkBox(pdfs.last(), p + 1);
+        EXPECT_NEAR(ink.Left, target.Left, 1);
+        EXPECT_NEAR(ink.Top, target.Top, 1);
+        EXPECT_NEAR(ink.Right, target.Right, 1);
+        EXPECT_NEAR(ink.Bottom, target.Bottom, 1);
+    }
+}
+
+TEST_F(PrintThroughSpooler, TheBuiltInPrinterCarriesTheJpegsOwnPixelsUnchanged) {
+    Desktop.SavePdfAnswer = Files.filePath("poster.pdf");
+    Printers.Select("", QPageSize(QPageSize::A4), QPageLayout::Portrait);
+    Window->RefreshPrinterTables();
+    ProcessPendingMessages();
+    LoadDetailedJpeg(8000);
+    Window->BPrintClick(Window->BPrint);
+    const QString pdf = Files.filePath("poster.pdf");
+    const auto images = SpoolerOutput::Images(pdf);
+    const std::vector<QImage> decoded = SpoolerOutput::DecodedImages(pdf);
+    const auto sheets = SheetRectangles();
+    ASSERT_EQ(images.size(), 4u);
+    ASSERT_EQ(decoded.size(), 4u);
+    for (int p = 0; p < 4; ++p) {
+        SCOPED_TRACE(p + 1);
+        EXPECT_EQ(images[p].Encoding, QStringLiteral("jpeg"));
+        EXPECT_TRUE(
+            SpoolerOutput::HoldsShare(decoded[p], Window->State.PictureBitmap->Image(), Share(sheets[p].first), 16));
+    }
+}
 
 TEST_F(PrintThroughSpooler, APosterOfFourSheetsIsOneJobOfFourPagesEachWithItsShare) {
     ASSERT_EQ(Window->GSel->MarkCount(), 4);

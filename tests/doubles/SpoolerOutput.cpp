@@ -1,10 +1,13 @@
 #include "SpoolerOutput.h"
 
+#include "PictureFile.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
 namespace SpoolerOutput {
@@ -50,9 +53,30 @@ std::vector<PdfImage> Images(const QString& pdf) {
     for (int i = 2; i < lines.size(); ++i) {
         const QStringList fields = lines[i].split(u' ', Qt::SkipEmptyParts);
         if (fields.size() < 5 || fields[2] != QStringLiteral("image")) continue;
-        images.push_back({fields[0].toInt(), fields[3].toInt(), fields[4].toInt()});
+        images.push_back({fields[0].toInt(), fields[3].toInt(), fields[4].toInt(), fields.value(8)});
     }
     return images;
+}
+
+std::vector<QImage> DecodedImages(const QString& pdf) {
+    QTemporaryDir folder;
+    // -j keeps DCT data as the JPEG files they are; others come out as PPM.
+    Run("pdfimages", {"-j", pdf, folder.filePath("image")});
+    std::vector<QImage> images;
+    for (const QString& file : QDir(folder.path()).entryList(QDir::Files, QDir::Name)) {
+        const QString path = folder.filePath(file);
+        images.push_back(file.endsWith(".jpg") ? LoadPictureFile(path).Image : QImage(path));
+    }
+    return images;
+}
+
+bool HoldsShare(const QImage& pageImage, const QImage& picture, const QRect& share, int maxOffset) {
+    const QImage wanted = picture.copy(share).convertToFormat(QImage::Format_RGB32);
+    for (int dy = 0; dy <= maxOffset; ++dy)
+        for (int dx = 0; dx <= maxOffset; ++dx)
+            if (pageImage.copy(dx, dy, share.width(), share.height()).convertToFormat(QImage::Format_RGB32) == wanted)
+                return true;
+    return false;
 }
 
 } // namespace SpoolerOutput

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -20,7 +22,15 @@ struct PdfImage {
     int Page = 0;
     int Width = 0;
     int Height = 0;
+    QString Encoding; // as pdfimages names it: "jpeg" for DCT data, "image" for raw or Flate pixels
 };
 std::vector<PdfImage> Images(const QString& pdf);
+
+// The pictures of the PDF decoded, in the order of Images.
+std::vector<QImage> DecodedImages(const QString& pdf);
+
+// Whether a page's image holds the share of the picture pixel for pixel, starting at most maxOffset pixels right of
+// and below its corner.
+bool HoldsShare(const QImage& pageImage, const QImage& picture, const QRect& share, int maxOffset);
 
 } // namespace SpoolerOutput

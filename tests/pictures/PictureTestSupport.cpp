@@ -105,6 +105,10 @@ QByteArray EncodeJpeg(const JpegRecipe& recipe) {
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 95, TRUE);
     if (recipe.Space == JCS_CMYK) info.write_Adobe_marker = recipe.AdobeMarker ? TRUE : FALSE;
+    if (recipe.Space == JCS_RGB) {
+        info.comp_info[0].h_samp_factor = recipe.LumaSamplingX;
+        info.comp_info[0].v_samp_factor = recipe.LumaSamplingY;
+    }
     if (recipe.Progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     if (!recipe.App1.isEmpty())

@@ -45,6 +45,8 @@ struct JpegRecipe {
     int Space = 0; // J_COLOR_SPACE of the samples: JCS_RGB, JCS_GRAYSCALE or JCS_CMYK
     std::vector<std::uint8_t> Samples{};
     bool Progressive = false;
+    int LumaSamplingX = 2; // RGB files only: 2 x 2 is libjpeg's default, 1 x 1 keeps every colour sample
+    int LumaSamplingY = 2;
     bool AdobeMarker = true; // CMYK files only
     QByteArray App1{};       // written as an APP1 segment when not empty
 };

@@ -63,9 +63,10 @@ TEST_F(Spooler, ADriverWithUnprintableMarginsReportsTheirOffsets) {
 TEST_F(Spooler, PrintsATwoPageDocumentAsOneJob) {
     const int before = SpoolerOutput::WaitForPdfs(0, 0).size();
     CupsPrinterServices printers;
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
     Bitmap picture;
-    picture.SetSize(40, 30);
-    picture.Image().fill(Qt::red);
+    picture.Assign(red);
     auto document = printers.BeginDoc();
     document->PageCanvas().CopyRect({0, 0, 400, 300}, picture, {0, 0, 40, 30}, TScaleMode::smSmooth);
     document->NewPage();

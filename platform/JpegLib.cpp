@@ -1,0 +1,53 @@
+#include "JpegLib.h"
+
+namespace {
+
+// libjpeg's default error_exit ends the process; this one jumps back to the call that set Jump instead.
+[[noreturn]] void FailJpeg(j_common_ptr info) {
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    info->err->format_message(info, errors->Message);
+    std::longjmp(errors->Jump, 1);
+}
+
+// Warnings that mean the entropy-coded data was cut or corrupt, so that libjpeg filled pixels with guesses.
+// Others leave the pixels intact and are ignored: stray bytes between segments (common in camera files), an unknown
+// JFIF version or Adobe transform code, a bad ICC profile.
+bool MeansDamagedPixels(int code) {
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void OnJpegMessage(j_common_ptr info, int level) {
+    if (level >= 0) return; // trace messages
+    ++info->err->num_warnings;
+    if (MeansDamagedPixels(info->err->msg_code)) FailJpeg(info);
+}
+
+} // namespace
+
+void RouteJpegErrors(jpeg_common_struct& info, JpegErrors& errors) {
+    info.err = jpeg_std_error(&errors.Manager);
+    errors.Manager.error_exit = FailJpeg;
+    errors.Manager.emit_message = OnJpegMessage;
+}
+
+bool ReadJpegHeader(JpegDecompressor* jpeg, const QByteArray* file, std::int64_t memoryLimit) {
+    if (setjmp(jpeg->Errors.Jump)) return false;
+    jpeg_create_decompress(&jpeg->Info);
+    jpeg->Info.mem->max_memory_to_use = static_cast<long>(memoryLimit);
+    jpeg_mem_src(&jpeg->Info, reinterpret_cast<const unsigned char*>(file->constData()),
+                 static_cast<unsigned long>(file->size()));
+    jpeg_save_markers(&jpeg->Info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(&jpeg->Info, TRUE);
+    return true;
+}

@@ -1,0 +1,97 @@
+#include "JpegBlocks.h"
+#include "JpegDecoder.h"
+#include "PictureTestSupport.h"
+
+#include <jpeglib.h>
+
+#include <random>
+
+namespace {
+
+constexpr std::int64_t NoLimit = std::int64_t{1} << 40;
+
+// Noise over sharp colour bands: any shifted, lost or smoothed pixel changes the decoded share.
+QImage DetailedPicture(int width, int height) {
+    std::mt19937 random(7);
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int noise = static_cast<int>(random() % 64);
+            image.setPixel(x, y, qRgb((x / 5 % 2) * 150 + noise, (y / 3 % 2) * 150 + noise, (x + y) % 192));
+        }
+    return image;
+}
+
+struct Layout {
+    const char* Name;
+    JpegRecipe Recipe;
+    int McuWidth;
+    int McuHeight;
+};
+
+std::vector<Layout> Layouts() {
+    const QImage picture = DetailedPicture(101, 75);
+    JpegRecipe colour = RgbJpegRecipe(picture);
+    JpegRecipe grey{.Width = 101, .Height = 75, .Space = JCS_GRAYSCALE};
+    for (int i = 0; i < 101 * 75; ++i)
+        grey.Samples.push_back(static_cast<std::uint8_t>(qGray(picture.pixel(i % 101, i / 101))));
+    std::vector<Layout> layouts{{"4:2:0", colour, 16, 16},
+                                {"4:2:2", colour, 16, 8},
+                                {"4:4:4", colour, 8, 8},
+                                {"progressive 4:2:0", colour, 16, 16},
+                                {"grey", grey, 8, 8}};
+    layouts[1].Recipe.LumaSamplingY = 1;
+    layouts[2].Recipe.LumaSamplingX = layouts[2].Recipe.LumaSamplingY = 1;
+    layouts[3].Recipe.Progressive = true;
+    return layouts;
+}
+
+TEST(JpegBlocks, EveryPartDecodesToThePixelsOfTheWholePicture) {
+    // The whole picture, corners, shares starting and ending on block boundaries and just off them, one pixel.
+    const std::vector<QRect> shares{{0, 0, 101, 75},  {0, 0, 10, 10}, {16, 16, 16, 16}, {17, 15, 33, 40},
+                                    {85, 59, 16, 16}, {50, 30, 1, 1}, {8, 8, 8, 8},     {32, 0, 48, 75}};
+    for (const Layout& layout : Layouts()) {
+        SCOPED_TRACE(layout.Name);
+        const QByteArray file = EncodeJpeg(layout.Recipe);
+        const QImage whole = DecodeJpeg(file, NoLimit).Image;
+        const JpegBlocks blocks(file, NoLimit);
+        EXPECT_EQ(blocks.Grey(), layout.Recipe.Space == JCS_GRAYSCALE);
+        for (const QRect& share : shares) {
+            SCOPED_TRACE(testing::Message()
+                         << share.x() << ',' << share.y() << ' ' << share.width() << 'x' << share.height());
+            const QRect part = blocks.PartAround(share);
+            EXPECT_TRUE(part.contains(share));
+            EXPECT_EQ(part.left() % layout.McuWidth, 0);
+            EXPECT_EQ(part.top() % layout.McuHeight, 0);
+            // At most one block beyond each edge, and a pixel at least wherever the share is not at the picture's edge.
+            for (const auto& [before, after, limit, unit] :
+                 {std::tuple{part.left(), share.left(), 0, layout.McuWidth},
+                  std::tuple{part.top(), share.top(), 0, layout.McuHeight},
+                  std::tuple{share.right(), part.right(), 100, layout.McuWidth},
+                  std::tuple{share.bottom(), part.bottom(), 74, layout.McuHeight}}) {
+                EXPECT_LE(after - before, unit);
+                if (after != limit && before != limit) {
+                    EXPECT_GE(after - before, 1);
+                }
+            }
+            const QImage decoded = DecodeJpeg(blocks.Part(part), NoLimit).Image;
+            ASSERT_EQ(decoded.size(), part.size());
+            EXPECT_EQ(decoded.copy(share.translated(-part.topLeft())), whole.copy(share));
+        }
+    }
+}
+
+TEST_F(PictureFileFixture, OnlyJpegFilesShownAsStoredKeepTheirFileForPrinting) {
+    const QByteArray plain = EncodeJpeg(RgbJpegRecipe(DetailedPicture(32, 16)));
+    JpegRecipe turned = RgbJpegRecipe(DetailedPicture(32, 16));
+    turned.App1 = ExifWithOrientation(6, false);
+    JpegRecipe cmyk{.Width = 16, .Height = 16, .Space = JCS_CMYK};
+    cmyk.Samples.assign(16 * 16 * 4, 100);
+
+    EXPECT_EQ(LoadPictureFile(Write("plain.jpg", plain)).JpegFile, plain);
+    EXPECT_TRUE(LoadPictureFile(Write("turned.jpg", EncodeJpeg(turned))).JpegFile.isEmpty());
+    EXPECT_TRUE(LoadPictureFile(Write("cmyk.jpg", EncodeJpeg(cmyk))).JpegFile.isEmpty());
+    EXPECT_TRUE(LoadPictureFile(CorpusFile("bmp/g/rgb24.bmp")).JpegFile.isEmpty());
+}
+
+} // namespace
