@@ -1,6 +1,8 @@
 #include "MainWindowFixture.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -79,8 +81,34 @@ TEST_F(PictureLoading, AFailedLoadShowsTheErrorAndChangesNothing) {
     Window->State.Markers = {MarkerPoint{5, 6}, MarkerPoint{7, 8}};
     const QStringList rows = Window->O->Rows();
     const QString size = Window->LPictSize->text();
-    for (const QString& bad : {Generated(1, 500), Corpus + "/jpeg/trunc.jpg", Files.filePath("missing.jpg"),
-                               Files.filePath("picture.txt")}) {
+    // One file of every kind of damage the loaders refuse (the loader tests hold the full tables).
+    auto copied = [&](const QString& corpusFile, const QString& name) {
+        QFile::copy(Corpus + corpusFile, Files.filePath(name));
+        return Files.filePath(name);
+    };
+    auto written = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(Files.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    QDir(Files.path()).mkdir("folder.jpg");
+    const QStringList badFiles{Generated(1, 500),
+                               Corpus + "/jpeg/trunc.jpg",
+                               Corpus + "/jpeg/truncated_jpeg.jpg",
+                               Corpus + "/bmp/b/reallybig.bmp",
+                               Corpus + "/bmp/b/shortfile.bmp",
+                               Corpus + "/ico/decompression_bomb.ico",
+                               Corpus + "/emf/corrupted/bad_corrupted_2014-12-02-215338.emf",
+                               Corpus + "/wmf/test_libuemf_ref.wmf",
+                               copied("/jpeg/testorig.jpg", "jpeg.bmp"),
+                               copied("/bmp/g/rgb24.bmp", "bitmap.jpg"),
+                               written("empty.jpg", {}),
+                               written("header-only.jpg", QByteArray("\xFF\xD8\xFF\xE0", 4)),
+                               Files.filePath("folder.jpg"),
+                               Files.filePath("missing.jpg"),
+                               Files.filePath("picture.txt")};
+    for (const QString& bad : badFiles) {
         Load(bad);
         ASSERT_EQ(Platform.Desktop.ErrorBoxes.size(), 1u) << bad.toStdString();
         EXPECT_EQ(Platform.Desktop.ErrorBoxes[0].Text, "Ошибка при загрузке картинки\rили неподдерживаемый формат");

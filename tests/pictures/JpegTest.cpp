@@ -138,6 +138,33 @@ TEST_F(JpegFiles, CutFilesFail) {
     }
 }
 
+TEST_F(JpegFiles, CorruptHeadersTablesAndScansFail) {
+    const QByteArray whole = EncodeJpeg(RgbJpegRecipe(QuarterPicture()));
+    const qsizetype frame = whole.indexOf("\xFF\xC0"), tables = whole.indexOf("\xFF\xC4"),
+                    scan = whole.indexOf("\xFF\xDA");
+    ASSERT_GT(frame, 0);
+    ASSERT_GT(tables, 0);
+    ASSERT_GT(scan, 0);
+    auto damaged = [&](qsizetype at, const QByteArray& bytes) {
+        return QByteArray(whole).replace(at, bytes.size(), bytes);
+    };
+    const struct {
+        const char* Name;
+        QByteArray File;
+    } cases[] = {
+        {"no components in the frame", damaged(frame + 9, QByteArray(1, '\0'))},
+        {"zero width", damaged(frame + 7, QByteArray(2, '\0'))},
+        {"Huffman table with more codes than it has room for", damaged(tables + 5, QByteArray(16, '\xFF'))},
+        {"scan naming a table that does not exist", damaged(scan + 6, QByteArray(1, '\x77'))},
+        {"marker in the middle of the scan", damaged(scan + 40, QByteArray("\xFF\xC4\x00\x02", 4))},
+        {"no start of image", damaged(0, QByteArray(2, '\0'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_THROW(Load(Write("damaged.jpg", c.File)), PictureError);
+    }
+}
+
 TEST_F(JpegFiles, StrayBytesBetweenSegmentsAreHarmless) {
     QByteArray file = EncodeJpeg(RgbJpegRecipe(QuarterPicture()));
     file.insert(file.indexOf("\xFF\xDB"), "\x00\x01\x02", 3);
