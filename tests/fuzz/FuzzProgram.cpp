@@ -1,0 +1,36 @@
+#include "FuzzTargets.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+// The libFuzzer program of one target; the build names the target in MOZAIKON_FUZZ_TARGET.
+
+namespace {
+
+FuzzEntry Entry = nullptr;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
+    // The metafile loader starts its helper through Qt, which wants an application object.
+    static int qtArgc = 1;
+    static QCoreApplication application(qtArgc, *argv);
+    const auto* target = std::find_if(std::begin(FuzzTargets), std::end(FuzzTargets), [](const FuzzTarget& t) {
+        return std::strcmp(t.Name, MOZAIKON_FUZZ_TARGET) == 0;
+    });
+    if (target == std::end(FuzzTargets)) {
+        std::fprintf(stderr, "no fuzz target named %s\n", MOZAIKON_FUZZ_TARGET);
+        std::exit(2);
+    }
+    Entry = target->Entry;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Entry({data, size});
+    return 0;
+}
