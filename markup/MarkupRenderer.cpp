@@ -61,9 +61,22 @@ QString TrimTrailingBlanks(const QString& s) {
     return s.left(end);
 }
 
-// y + height for heights that font tags may set to any 32-bit value: stops at the largest position.
-int AddClamped(int y, int height) {
-    return static_cast<int>(std::min<long long>(INT_MAX, 1LL * y + height));
+// Positions and sizes come from tags that may set any 32-bit value, and from text widths that add up: they are
+// summed in 64 bits and stop at the ends of the 32-bit range.
+int Clamped(long long value) {
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+int AddClamped(int a, long long b) {
+    return Clamped(a + b);
+}
+
+long long WidthOf(const TRect& r) {
+    return 1LL * r.Right - r.Left;
+}
+
+long long HeightOf(const TRect& r) {
+    return 1LL * r.Bottom - r.Top;
 }
 
 // Fills the first w (w > 0) or last -w (w < 0) rows or columns of area at the given edge and moves that edge by w.
@@ -74,10 +87,10 @@ void FillEdgeStrip(Canvas& canvas, TRect& area, int TRect::*edge, int w) {
     int& first = strip.*(horizontal ? &TRect::Top : &TRect::Left);
     int& last = strip.*(horizontal ? &TRect::Bottom : &TRect::Right);
     if (w > 0)
-        last = first + w;
+        last = AddClamped(first, w);
     else
-        first = last + w;
-    area.*edge += w;
+        first = AddClamped(last, w);
+    area.*edge = AddClamped(area.*edge, w);
     canvas.FillRect(strip);
 }
 
@@ -111,12 +124,13 @@ private:
         if (Params.StripColor != clNone) {
             C.Brush.Color = Params.StripColor;
             FillEdgeStrip(C, area, &TRect::Top, Params.BorderTop);
-            FillEdgeStrip(C, area, &TRect::Bottom, -Params.BorderBottom);
+            FillEdgeStrip(C, area, &TRect::Bottom, Clamped(-1LL * Params.BorderBottom));
             FillEdgeStrip(C, area, &TRect::Left, Params.BorderLeft);
-            FillEdgeStrip(C, area, &TRect::Right, -Params.BorderRight);
+            FillEdgeStrip(C, area, &TRect::Right, Clamped(-1LL * Params.BorderRight));
         }
-        WorkRect = {area.Left + Params.MarginLeft, area.Top + Params.MarginTop, area.Right - Params.MarginRight,
-                    area.Bottom - Params.MarginBottom};
+        WorkRect = {AddClamped(area.Left, Params.MarginLeft), AddClamped(area.Top, Params.MarginTop),
+                    AddClamped(area.Right, -1LL * Params.MarginRight),
+                    AddClamped(area.Bottom, -1LL * Params.MarginBottom)};
     }
 
     void SetUpFont(const TFont* font) {
@@ -145,7 +159,7 @@ private:
             if (!WordWrap || line.isEmpty()) line = CutField(text, u'\r', false, false);
             const QString rowStart = line;
             const int height = MeasureRow(line);
-            Rows.push_back({X - WorkRect.Left, height, rowStart.left(rowStart.size() - line.size())});
+            Rows.push_back({AddClamped(X, -1LL * WorkRect.Left), height, rowStart.left(rowStart.size() - line.size())});
             y = AddClamped(y, height);
             // A row that takes nothing and claims no height would come back the same for ever.
             if (height == 0 && text.size() + line.size() == unconsumed) break;
@@ -160,7 +174,7 @@ private:
             const QString run = LeadingRun(line);
             const int width = C.TextWidth(run);
             rowHeight = std::max(rowHeight, LineHeight);
-            if (WordWrap && X + width > WorkRect.Right) {
+            if (WordWrap && 1LL * X + width > WorkRect.Right) {
                 BreakRun(line, run);
                 break;
             }
@@ -172,7 +186,7 @@ private:
     // Ends the row inside run; the tag after the run is left for the next row.
     void BreakRun(QString& line, const QString& run) {
         const int cut = CutPosition(run, LongestFittingPrefix(run));
-        X += C.TextWidth(TrimTrailingBlanks(run.left(cut)));
+        X = AddClamped(X, C.TextWidth(TrimTrailingBlanks(run.left(cut))));
         line.remove(0, cut);
     }
 
@@ -182,7 +196,7 @@ private:
         int hi = static_cast<int>(run.size());
         while (hi - lo > 1) {
             const int mid = (lo + hi) / 2;
-            if (X + C.TextWidth(run.left(mid)) <= WorkRect.Right)
+            if (1LL * X + C.TextWidth(run.left(mid)) <= WorkRect.Right)
                 lo = mid;
             else
                 hi = mid;
@@ -211,8 +225,8 @@ private:
         long long rowsHeight = 0;
         for (const TRow& row : Rows)
             rowsHeight += row.Height;
-        const long long free = std::max(0LL, WorkRect.Height() - rowsHeight);
-        return WorkRect.Top + static_cast<int>(vertAlign == ztvaCenter ? free / 2 : free);
+        const long long free = std::max(0LL, HeightOf(WorkRect) - rowsHeight);
+        return AddClamped(WorkRect.Top, vertAlign == ztvaCenter ? free / 2 : free);
     }
 
     void DrawRows(int y) {
@@ -232,14 +246,16 @@ private:
         while (!line.isEmpty()) {
             const QString run = LeadingRun(line);
             const int width = C.TextWidth(run);
-            if (width > 0) C.TextRect(WorkRect, X + AlignOffset + Params.ShiftX, Y + Params.ShiftY + DropOffset, run);
+            if (width > 0)
+                C.TextRect(WorkRect, Clamped(1LL * X + AlignOffset + Params.ShiftX),
+                           Clamped(1LL * Y + Params.ShiftY + DropOffset), run);
             ProcessRunAndTag(line, run, width, Pass::Draw);
         }
         if (LinkOpen()) EndLink(false);
     }
 
     int AlignOffsetFor(int rowWidth) const {
-        const int free = std::max(0, WorkRect.Width() - rowWidth);
+        const int free = Clamped(std::max(0LL, WidthOf(WorkRect) - rowWidth));
         switch (HorzAlign) {
         case zthaCenter:
             return free / 2;
@@ -251,7 +267,7 @@ private:
     }
 
     void ProcessRunAndTag(QString& line, const QString& run, int width, Pass pass) {
-        X += width;
+        X = AddClamped(X, width);
         const Tag tag = CutRunAndTag(line, run.size());
         switch (tag.Letter.unicode()) {
         case u'A':
@@ -286,11 +302,13 @@ private:
         const int tabWidth = C.TextWidth(RepeatText(TabLetters(TrimToInt(argument)), QStringLiteral("O")));
         // Without a width there are no stops to move to.
         if (tabWidth <= 0) return;
-        X = WorkRect.Left + ((X - WorkRect.Left) / tabWidth + 1) * tabWidth;
+        X = AddClamped(WorkRect.Left, ((1LL * X - WorkRect.Left) / tabWidth + 1) * tabWidth);
     }
 
     // Stops at or past the right edge all look alike, so a huge count need not build a huge text.
-    int TabLetters(int count) const { return std::min(count < 1 ? 3 : count, std::max(1, WorkRect.Width())); }
+    int TabLetters(int count) const {
+        return std::min(count < 1 ? 3 : count, Clamped(std::max(1LL, WidthOf(WorkRect))));
+    }
 
     void PushFont(const QString& argument) {
         FontStack.push_back({C.Brush, C.Font, LineHeight, DropOffset});
@@ -319,7 +337,7 @@ private:
 
     void StartLink(const QString& linkText) {
         LinkText = linkText;
-        LinkRect.Left = X + AlignOffset;
+        LinkRect.Left = AddClamped(X, AlignOffset);
         LinkRect.Top = Y;
         if (LinkColor == clNone) return;
         PushFont(QStringLiteral("U C") + ColorText(LinkColor));
@@ -334,8 +352,8 @@ private:
                 FontStack.pop_back();
             PopFont();
         }
-        LinkRect.Right = std::min(X + AlignOffset, WorkRect.Right);
-        LinkRect.Bottom = std::min(Y + CurrentRow->Height, WorkRect.Bottom);
+        LinkRect.Right = std::min(AddClamped(X, AlignOffset), WorkRect.Right);
+        LinkRect.Bottom = std::min(AddClamped(Y, CurrentRow->Height), WorkRect.Bottom);
         if (Links) Links->push_back({LinkRect, LinkText});
         if (close) LinkText.clear();
     }

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 RecordingCanvas::RecordingCanvas(int width, int height, TColor background)
     : RasterWidth(width), RasterHeight(height),
@@ -77,7 +79,9 @@ int RecordingCanvas::CharWidth(const TFont& font) {
 }
 
 int RecordingCanvas::TextWidth(const QString& text) {
-    return static_cast<int>(text.size()) * CharWidth(Font);
+    // Saturates as a real canvas's measure does, for the huge fonts a markup tag may ask for.
+    return static_cast<int>(
+        std::min<std::int64_t>(std::int64_t{text.size()} * CharWidth(Font), std::numeric_limits<int>::max()));
 }
 
 int RecordingCanvas::TextHeight(const QString&) {
