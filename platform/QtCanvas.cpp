@@ -53,11 +53,16 @@ void QtCanvas::SetUpPen(QPainter& painter) const {
     painter.setPen(pen);
 }
 
-void QtCanvas::DrawText(QPainter& painter, int x, int y, const QString& text) const {
-    const QFont font = ToQFont(Font);
-    painter.setFont(font);
+const QtCanvas::QtFont& QtCanvas::CurrentFont() {
+    if (!Made || Made->For != Font) Made.emplace(Font, ToQFont(Font));
+    return *Made;
+}
+
+void QtCanvas::DrawText(QPainter& painter, int x, int y, const QString& text) {
+    const QtFont& font = CurrentFont();
+    painter.setFont(font.Font);
     painter.setPen(ToQColor(Font.Color));
-    painter.drawText(x, y + QFontMetrics(font).ascent(), text);
+    painter.drawText(x, y + font.Metrics.ascent(), text);
 }
 
 void QtCanvas::FillRect(const TRect& rect) {
@@ -105,7 +110,7 @@ void QtCanvas::TextOut(int x, int y, const QString& text) {
     QPainter painter;
     if (!painter.begin(Device)) return;
     if (Brush.Style == TBrushStyle::bsSolid) {
-        const QFontMetrics metrics(ToQFont(Font));
+        const QFontMetrics& metrics = CurrentFont().Metrics;
         painter.fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()), ToQColor(Brush.Color));
     }
     DrawText(painter, x, y, text);
@@ -121,11 +126,11 @@ void QtCanvas::TextRect(const TRect& clip, int x, int y, const QString& text) {
 }
 
 int QtCanvas::TextWidth(const QString& text) {
-    return QFontMetrics(ToQFont(Font)).horizontalAdvance(text);
+    return CurrentFont().Metrics.horizontalAdvance(text);
 }
 
 int QtCanvas::TextHeight(const QString&) {
-    return QFontMetrics(ToQFont(Font)).height();
+    return CurrentFont().Metrics.height();
 }
 
 void QtCanvas::CopyRect(const TRect& target, const Bitmap& bitmap, const TRect& source, TScaleMode mode) {

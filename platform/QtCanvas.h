@@ -3,6 +3,8 @@
 #include "Canvas.h"
 
 #include <QFont>
+#include <QFontMetrics>
+#include <optional>
 
 class QPaintDevice;
 class QPainter;
@@ -26,8 +28,18 @@ public:
     void CopyRect(const TRect& target, const Bitmap& bitmap, const TRect& source, TScaleMode mode) override;
 
 private:
+    struct QtFont {
+        QtFont(const TFont& font, const QFont& made) : For(font), Font(made), Metrics(made) {}
+        TFont For;
+        QFont Font;
+        QFontMetrics Metrics;
+    };
+
+    // The Qt font of Font, made again only when Font changes: texts ask for it several times each.
+    const QtFont& CurrentFont();
     void SetUpPen(QPainter& painter) const;
-    void DrawText(QPainter& painter, int x, int y, const QString& text) const;
+    void DrawText(QPainter& painter, int x, int y, const QString& text);
 
     QPaintDevice* Device;
+    std::optional<QtFont> Made;
 };
