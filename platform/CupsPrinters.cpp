@@ -25,6 +25,23 @@ struct Media {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
+// The reason libcups gives for the last failure, never empty.
+std::string LastCupsError() {
+    const char* text = cupsLastErrorString();
+    return text && *text ? text : ippErrorString(cupsLastError());
+}
+
+// The reason to give when the scheduler has gone, which libcups tells only as some socket error, or for the
+// printer list as no printers at all; empty while the scheduler takes connections.
+std::optional<std::string> SpoolerSilence() {
+    constexpr int ConnectTimeoutMs = 3000;
+    http_t* http =
+        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ConnectTimeoutMs, nullptr);
+    if (!http) return "the print spooler at " + std::string(cupsServer()) + " does not answer";
+    httpClose(http);
+    return std::nullopt;
+}
+
 // The list of the spooler's printers, freed with the object.
 class Destinations {
 public:
@@ -40,8 +57,11 @@ public:
         return result;
     }
 
-    cups_dest_t* Find(const QString& name) const {
-        return cupsGetDest(name.toUtf8().constData(), nullptr, Count, List);
+    // The named printer; raises PrinterError saying why when the spooler does not list it.
+    cups_dest_t* Require(const QString& name) const {
+        if (cups_dest_t* dest = cupsGetDest(name.toUtf8().constData(), nullptr, Count, List)) return dest;
+        if (const auto silence = SpoolerSilence()) throw PrinterError(*silence);
+        throw PrinterError("the printer " + name.toStdString() + " no longer exists");
     }
 
     cups_dest_t* Default() const {
@@ -59,7 +79,7 @@ private:
 class DestinationInfo {
 public:
     explicit DestinationInfo(cups_dest_t* dest) : Dest(dest), Info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
-        if (!Info) throw PrinterError("the printer does not answer: " + std::string(cupsLastErrorString()));
+        if (!Info) throw PrinterError("the printer does not answer: " + LastCupsError());
     }
     ~DestinationInfo() { cupsFreeDestInfo(Info); }
     DestinationInfo(const DestinationInfo&) = delete;
@@ -169,7 +189,10 @@ void SubmitToSpooler(const QString& printer, const QByteArray& media, const QStr
     const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(),
                                    QFile::encodeName(pdfPath).constData(), "", count, options);
     cupsFreeOptions(count, options);
-    if (job == 0) throw PrinterError("the spooler refused the document: " + std::string(cupsLastErrorString()));
+    if (job != 0) return;
+    const std::string reason = LastCupsError();
+    if (const auto silence = SpoolerSilence()) throw PrinterError(*silence);
+    throw PrinterError("the spooler refused the document: " + reason);
 }
 
 void SaveAs(const QString& target, const QString& pdfPath) {
@@ -218,11 +241,14 @@ DeviceCaps CupsPrinterServices::Capabilities() {
             {}, static_cast<int>(std::lround(mm.width() * 100)), static_cast<int>(std::lround(mm.height() * 100))};
         return CapsOf(paper, {BuiltInPdfDpi, BuiltInPdfDpi}, Current.Orientation);
     }
-    const Destinations destinations;
-    cups_dest_t* dest = destinations.Find(Current.Name);
-    if (!dest) throw PrinterError("the printer " + Current.Name.toStdString() + " no longer exists");
-    const DestinationInfo info(dest);
-    return CapsOf(info.MediaFor(Current.Paper), info.Resolution(), Current.Orientation);
+    try {
+        const Destinations destinations;
+        const DestinationInfo info(destinations.Require(Current.Name));
+        LastCaps = CapsOf(info.MediaFor(Current.Paper), info.Resolution(), Current.Orientation);
+    } catch (const PrinterError&) {
+        if (!LastCaps) throw;
+    }
+    return *LastCaps;
 }
 
 TPrinterOrientation CupsPrinterServices::Orientation() {
@@ -249,20 +275,22 @@ bool CupsPrinterServices::ExecuteSetupDialog(QWidget* parent) {
 
 void CupsPrinterServices::Select(const QString& name, const QPageSize& paper, QPageLayout::Orientation orientation) {
     Current = {name, paper, orientation};
+    LastCaps.reset();
 }
 
 std::unique_ptr<PrintDocument> CupsPrinterServices::BeginDoc() {
-    const DeviceCaps caps = Capabilities();
     if (Current.Name.isEmpty()) {
         const std::optional<QString> target = Application().ExecuteSavePdfDialog();
         if (!target) throw PrinterError("no file was chosen for the PDF document");
-        return std::make_unique<PdfDocument>(SetupOf(caps),
+        return std::make_unique<PdfDocument>(SetupOf(Capabilities()),
                                              [target = *target](const QString& pdf) { SaveAs(target, pdf); });
     }
+    // Asked afresh: the metrics kept for drawing cannot tell whether the printer is still there.
     const Destinations destinations;
-    cups_dest_t* dest = destinations.Find(Current.Name);
-    if (!dest) throw PrinterError("the printer " + Current.Name.toStdString() + " no longer exists");
-    const QByteArray media = DestinationInfo(dest).MediaFor(Current.Paper).Name;
+    const DestinationInfo info(destinations.Require(Current.Name));
+    const Media media = info.MediaFor(Current.Paper);
+    LastCaps = CapsOf(media, info.Resolution(), Current.Orientation);
     return std::make_unique<PdfDocument>(
-        SetupOf(caps), [name = Current.Name, media](const QString& pdf) { SubmitToSpooler(name, media, pdf); });
+        SetupOf(*LastCaps),
+        [name = Current.Name, media = media.Name](const QString& pdf) { SubmitToSpooler(name, media, pdf); });
 }

@@ -4,10 +4,13 @@
 
 #include <QPageLayout>
 #include <QPageSize>
+#include <optional>
 
 // The spooler's printers through libcups, followed by one built-in printer that writes a PDF file, so that the
 // program prints on a machine with no printer installed. The current printer starts as the spooler's default
 // (the built-in one when there is none); its paper and orientation are those chosen in the setup dialog.
+// While the spooler does not answer, or after the current printer was deleted, the metrics last read for it
+// stand in, so that the window still draws; BeginDoc always asks the spooler, and fails then.
 class CupsPrinterServices : public PrinterServices {
 public:
     CupsPrinterServices();
@@ -33,4 +36,5 @@ private:
     };
 
     Selection Current;
+    std::optional<DeviceCaps> LastCaps; // of the current selection
 };
