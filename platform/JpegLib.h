@@ -23,27 +23,20 @@ struct JpegErrors {
 // Warnings that mean damaged entropy-coded data fail too.
 void RouteJpegErrors(jpeg_common_struct& info, JpegErrors& errors);
 
-class JpegDecompressor {
+// A libjpeg decompressor or compressor whose failures come back to the caller; destroyed with it.
+template <typename LibjpegStruct> class JpegObject {
 public:
-    JpegDecompressor() { RouteJpegErrors(reinterpret_cast<jpeg_common_struct&>(Info), Errors); }
-    JpegDecompressor(const JpegDecompressor&) = delete;
-    JpegDecompressor& operator=(const JpegDecompressor&) = delete;
-    ~JpegDecompressor() { jpeg_destroy_decompress(&Info); }
+    JpegObject() { RouteJpegErrors(reinterpret_cast<jpeg_common_struct&>(Info), Errors); }
+    JpegObject(const JpegObject&) = delete;
+    JpegObject& operator=(const JpegObject&) = delete;
+    ~JpegObject() { jpeg_destroy(reinterpret_cast<j_common_ptr>(&Info)); }
 
-    jpeg_decompress_struct Info{};
+    LibjpegStruct Info{};
     JpegErrors Errors{};
 };
 
-class JpegCompressor {
-public:
-    JpegCompressor() { RouteJpegErrors(reinterpret_cast<jpeg_common_struct&>(Info), Errors); }
-    JpegCompressor(const JpegCompressor&) = delete;
-    JpegCompressor& operator=(const JpegCompressor&) = delete;
-    ~JpegCompressor() { jpeg_destroy_compress(&Info); }
-
-    jpeg_compress_struct Info{};
-    JpegErrors Errors{};
-};
+using JpegDecompressor = JpegObject<jpeg_decompress_struct>;
+using JpegCompressor = JpegObject<jpeg_compress_struct>;
 
 // The functions that call libjpeg run it under a jump point and return false when it failed. They hold no object
 // with a destructor (longjmp would skip it); what must be destroyed lives in the caller.
