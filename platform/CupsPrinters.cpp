@@ -241,12 +241,12 @@ DeviceCaps CupsPrinterServices::Capabilities() {
             {}, static_cast<int>(std::lround(mm.width() * 100)), static_cast<int>(std::lround(mm.height() * 100))};
         return CapsOf(paper, {BuiltInPdfDpi, BuiltInPdfDpi}, Current.Orientation);
     }
-    try {
+    // Asked of the spooler once for each choice of printer: the window asks at every redraw, and each answer is a
+    // round trip to the scheduler (tens of milliseconds). Printing asks afresh.
+    if (!LastCaps) {
         const Destinations destinations;
         const DestinationInfo info(destinations.Require(Current.Name));
         LastCaps = CapsOf(info.MediaFor(Current.Paper), info.Resolution(), Current.Orientation);
-    } catch (const PrinterError&) {
-        if (!LastCaps) throw;
     }
     return *LastCaps;
 }
