@@ -73,8 +73,14 @@ void TFMain::RecalcSheets() {
     GSel->SetRowCount(nd + 2);
     GSel->SetFixedColCount(1);
     GSel->SetFixedRowCount(1);
-    for (int c = 1; c <= na + 1; ++c)
-        GSel->SetCell(c, 0, HexHeader(c));
+    // The header row is stored whole: cell by cell, every store would copy the growing line again, which takes
+    // minutes at the widest layouts.
+    if (na >= 0) {
+        QString header;
+        for (int c = 1; c <= na + 1; ++c)
+            header += GSel->Separator + HexHeader(c);
+        GSel->SetRows({header});
+    }
     for (int r = 1; r <= nd + 1; ++r) {
         GSel->SetCell(0, r, HexHeader(r));
         for (int c = 1; c <= na + 1; ++c)

@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 
@@ -78,6 +79,20 @@ TEST_F(SheetLayout, LayoutsBeyondWhatTheGridCanHoldTakeTheFailurePath) {
     EXPECT_EQ(Window->LRes->text(), "Площадь, листов: ?");
     EXPECT_EQ(Window->GSel->RowCount(), 0);
     EXPECT_EQ(Window->GSel->MarkCount(), 0);
+}
+
+TEST_F(SheetLayout, TheWidestGridALayoutMayTakeIsBuiltWithoutAFreeze) {
+    StartWithPicture(1000, 10);
+    Type(3, 5, "4759"); // a step of one dot
+    QElapsedTimer timer;
+    timer.start();
+    Type(3, 1, "70293"); // 65534 sheets across, one down
+    EXPECT_LT(timer.elapsed(), 5000);
+    ASSERT_EQ(SheetColumns(Window->GSel), 65535);
+    EXPECT_EQ(SheetRows(Window->GSel), 1);
+    EXPECT_EQ(Window->GSel->GetCell(1, 0), "01");
+    EXPECT_EQ(Window->GSel->GetCell(65535, 0), "FFFF");
+    EXPECT_EQ(Window->GSel->MarkCount(), 65535);
 }
 
 TEST_F(SheetLayout, WithoutAPictureTheCountIsUnknown) {
