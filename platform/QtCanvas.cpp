@@ -5,6 +5,8 @@
 #include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPainter>
+#include <climits>
+#include <cstdint>
 
 namespace {
 
@@ -33,14 +35,15 @@ QFont ToQFont(const TFont& font) {
     result.setItalic(font.Style & fsItalic);
     result.setUnderline(font.Style & fsUnderline);
     if (font.Height < 0) {
-        result.setPixelSize(-font.Height);
+        result.setPixelSize(font.Height == INT_MIN ? INT_MAX : -font.Height);
     } else if (font.Height == 0) {
         result.setPixelSize(DefaultCharacterHeight);
     } else {
         // A positive height is the whole line: find the character size whose line is that high.
         result.setPixelSize(font.Height);
         const int lineHeight = QFontMetrics(result).height();
-        if (lineHeight > font.Height) result.setPixelSize(std::max(1, font.Height * font.Height / lineHeight));
+        if (lineHeight > font.Height)
+            result.setPixelSize(std::max(1, static_cast<int>(std::int64_t{font.Height} * font.Height / lineHeight)));
     }
     return result;
 }

@@ -4,6 +4,9 @@
 #include <QFontInfo>
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <set>
 
 namespace {
@@ -23,6 +26,16 @@ TEST(FaceNames, MatchInstalledFamiliesOfTheirKind) {
     EXPECT_TRUE(Matched("Courier").fixedPitch());
     EXPECT_FALSE(Matched("Times").fixedPitch());
     EXPECT_NE(Matched("Wingdings").family(), Matched("No Such Face").family());
+}
+
+// Heights from markup tags can be anything; the character size stays positive and no larger than asked.
+TEST(FontHeights, ExtremeHeightsGiveASizeOfTheirOrder) {
+    for (const int height : {INT_MIN, -50000, 50000, INT_MAX}) {
+        SCOPED_TRACE(height);
+        const int size = ToQFont(TFont{"Arial", height, 0, clBlack}).pixelSize();
+        EXPECT_GT(size, 1000);
+        EXPECT_LE(static_cast<std::int64_t>(size), std::abs(static_cast<std::int64_t>(height)));
+    }
 }
 
 } // namespace
