@@ -160,7 +160,8 @@ private:
 //
 // Counts, scroll origin and current cell change only through SetColState and SetRowState, which keep them
 // consistent (0 <= FixedColCount <= ColCount, LeftCol within the scrolled columns, VisibleColCount what fits from
-// LeftCol, Col within the columns or -1), scroll, close the in-place editor and notify the owner.
+// LeftCol, Col within the columns or -1 — or FixedColCount, one past the last column, when every column is fixed),
+// scroll, close the in-place editor and notify the owner.
 // Client coordinates start at the top-left corner of ClientRect.
 class TZtGrid : public MessageWindow<QFrame> {
 public:
