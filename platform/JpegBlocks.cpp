@@ -33,14 +33,17 @@ bool WritePart(JpegCompressor* out, jpeg_decompress_struct* source, jvirt_barray
 
     const int mcuWidth = source->max_h_samp_factor * DCTSIZE;
     const int mcuHeight = source->max_v_samp_factor * DCTSIZE;
+    // The part's arrays hold whole MCUs, as the whole picture's do.
+    const int mcuColumns = RoundUp(part->width(), mcuWidth) / mcuWidth;
+    const int mcuRows = RoundUp(part->height(), mcuHeight) / mcuHeight;
     jvirt_barray_ptr partBlocks[MAX_COMPONENTS];
     for (int c = 0; c < source->num_components; ++c) {
         const jpeg_component_info& component = source->comp_info[c];
-        const int columns = RoundUp(part->width(), mcuWidth) / mcuWidth * component.h_samp_factor;
-        const int rows = RoundUp(part->height(), mcuHeight) / mcuHeight * component.v_samp_factor;
-        partBlocks[c] = out->Info.mem->request_virt_barray(
-            reinterpret_cast<j_common_ptr>(&out->Info), JPOOL_IMAGE, TRUE, static_cast<JDIMENSION>(columns),
-            static_cast<JDIMENSION>(rows), static_cast<JDIMENSION>(component.v_samp_factor));
+        partBlocks[c] =
+            out->Info.mem->request_virt_barray(reinterpret_cast<j_common_ptr>(&out->Info), JPOOL_IMAGE, TRUE,
+                                               static_cast<JDIMENSION>(mcuColumns * component.h_samp_factor),
+                                               static_cast<JDIMENSION>(mcuRows * component.v_samp_factor),
+                                               static_cast<JDIMENSION>(component.v_samp_factor));
     }
     out->Info.mem->realize_virt_arrays(reinterpret_cast<j_common_ptr>(&out->Info));
 
@@ -48,11 +51,9 @@ bool WritePart(JpegCompressor* out, jpeg_decompress_struct* source, jvirt_barray
         const jpeg_component_info& component = source->comp_info[c];
         const int firstColumn = part->left() / mcuWidth * component.h_samp_factor;
         const int firstRow = part->top() / mcuHeight * component.v_samp_factor;
-        // The whole picture's arrays hold whole MCUs, as the part's do.
         const int sourceColumns = RoundUp(static_cast<int>(component.width_in_blocks), component.h_samp_factor);
         const int sourceRows = RoundUp(static_cast<int>(component.height_in_blocks), component.v_samp_factor);
-        const int columns = RoundUp(part->width(), mcuWidth) / mcuWidth * component.h_samp_factor;
-        const int rows = RoundUp(part->height(), mcuHeight) / mcuHeight * component.v_samp_factor;
+        const int columns = mcuColumns * component.h_samp_factor, rows = mcuRows * component.v_samp_factor;
         const int copied = std::min(columns, sourceColumns - firstColumn);
         for (int row = 0; row < rows && firstRow + row < sourceRows; ++row) {
             JBLOCKARRAY to = out->Info.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&out->Info),
