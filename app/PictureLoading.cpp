@@ -2,6 +2,7 @@
 
 #include "PictureFile.h"
 #include "Platform.h"
+#include "Printer.h"
 
 #include <QCheckBox>
 #include <QLabel>

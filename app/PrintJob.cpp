@@ -1,6 +1,7 @@
 #include "UMain.h"
 
 #include "Platform.h"
+#include "Printer.h"
 
 #include <QProgressBar>
 #include <QPushButton>

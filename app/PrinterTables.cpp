@@ -1,6 +1,6 @@
 #include "UMain.h"
 
-#include "Platform.h"
+#include "Printer.h"
 
 #include <QLabel>
 

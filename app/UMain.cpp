@@ -1,7 +1,7 @@
 #include "UMain.h"
 
 #include "Glyphs.h"
-#include "Platform.h"
+#include "Printer.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

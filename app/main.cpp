@@ -1,5 +1,6 @@
 #include "CupsPrinters.h"
 #include "Platform.h"
+#include "Printer.h"
 #include "UMain.h"
 
 #include <QApplication>
@@ -9,7 +10,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Mozaikon"));
     CupsPrinterServices printers;
     QtDesktop desktop;
-    InstallPlatform(&printers, &desktop);
+    InstallPrinter(&printers);
+    InstallDesktop(&desktop);
 
     TFMain FMain;
     if (!FMain.FormCreate()) return 0;

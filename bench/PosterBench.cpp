@@ -91,7 +91,8 @@ void DecodeAlone(const QString& path) {
 class Window {
 public:
     Window() {
-        InstallPlatform(&Printers, &Desktop);
+        InstallPrinter(&Printers);
+        InstallDesktop(&Desktop);
         Printers.Select(QString(), QPageSize(QPageSize::A4), QPageLayout::Portrait);
         Main = std::make_unique<TFMain>();
         if (!Main->FormCreate()) throw std::runtime_error("the window did not start");
@@ -99,7 +100,8 @@ public:
     }
     ~Window() {
         Main.reset();
-        InstallPlatform(nullptr, nullptr);
+        InstallPrinter(nullptr);
+        InstallDesktop(nullptr);
     }
 
     void Load(const QString& path) {

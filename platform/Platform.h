@@ -1,11 +1,9 @@
 #pragma once
 
 #include "Desktop.h"
-#include "Printer.h"
 
-// The process-wide printer and desktop, as the program's one window sees them. Tests install their own.
-PrinterServices& Printer();
+// The process-wide desktop, as the program's one window sees it. Tests install their own.
 Desktop& Application();
 
-// Installs the services to use from now on; the caller keeps them alive.
-void InstallPlatform(PrinterServices* printers, Desktop* desktop);
+// Installs the desktop to use from now on; the caller keeps it alive.
+void InstallDesktop(Desktop* desktop);

@@ -1,6 +1,6 @@
 #include "Print.h"
 
-#include "Platform.h"
+#include "Printer.h"
 #include "ZtLib.h"
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "CupsPrinters.h"
 #include "Platform.h"
+#include "Printer.h"
 #include "QtPrinting.h"
 #include "SpoolerOutput.h"
 #include "UMain.h"
@@ -22,7 +23,8 @@ class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         if (SpoolerOutput::PdfDirectory().isEmpty()) GTEST_SKIP() << "needs the private scheduler of with-spooler";
-        InstallPlatform(&Printers, &Desktop);
+        InstallPrinter(&Printers);
+        InstallDesktop(&Desktop);
         ASSERT_TRUE(Window.FormCreate());
         Window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
@@ -31,7 +33,10 @@ protected:
         ProcessPendingMessages();
     }
 
-    void TearDown() override { InstallPlatform(nullptr, nullptr); }
+    void TearDown() override {
+        InstallPrinter(nullptr);
+        InstallDesktop(nullptr);
+    }
 
     // Answers the next file dialog by typing a name into it and pressing Enter.
     static void AnswerFileDialogWith(const QString& path) {

@@ -47,7 +47,8 @@ protected:
     }
 
     void TearDown() override {
-        InstallPlatform(&Platform.Printer, &Platform.Desktop);
+        InstallPrinter(&Platform.Printer);
+        InstallDesktop(&Platform.Desktop);
         qputenv("TMPDIR", OldTemp);
     }
 
@@ -153,9 +154,9 @@ TEST_F(LongUse, AThousandLoadsRecalculationsAndPrintJobsInARow) {
             for (const auto& document : Platform.Printer.Documents)
                 ASSERT_NE(document.Ended, document.Aborted);
         } else if (round % 100 == 7) {
-            InstallPlatform(&PdfPrinter, &Platform.Desktop);
+            InstallPrinter(&PdfPrinter);
             Print();
-            InstallPlatform(&Platform.Printer, &Platform.Desktop);
+            InstallPrinter(&Platform.Printer);
             ASSERT_EQ(PdfPrinter.Delivered.size(), ++pdfJobs);
             const QByteArray& pdf = PdfPrinter.Delivered.back();
             ASSERT_TRUE(pdf.startsWith("%PDF-") && pdf.trimmed().endsWith("%%EOF"));

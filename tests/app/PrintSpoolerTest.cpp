@@ -16,7 +16,8 @@ class PrintThroughSpooler : public ::testing::Test {
 protected:
     void SetUp() override {
         if (SpoolerOutput::PdfDirectory().isEmpty()) GTEST_SKIP() << "needs the private scheduler of with-spooler";
-        InstallPlatform(&Printers, &Desktop);
+        InstallPrinter(&Printers);
+        InstallDesktop(&Desktop);
         Window = std::make_unique<TFMain>();
         ASSERT_TRUE(Window->FormCreate());
         QImage picture(600, 600, QImage::Format_RGB32);
@@ -29,7 +30,10 @@ protected:
         ProcessPendingMessages();
     }
 
-    void TearDown() override { InstallPlatform(nullptr, nullptr); }
+    void TearDown() override {
+        InstallPrinter(nullptr);
+        InstallDesktop(nullptr);
+    }
 
     // Replaces the picture with a 600 x 600 JPEG full of detail, dark enough for InkBox, and sizes the poster again
     // to 2 x 2 sheets (widthDots: 4000 at 300 dpi).

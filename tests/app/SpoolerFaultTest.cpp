@@ -35,7 +35,8 @@ protected:
     void SetUp() override {
         if (qEnvironmentVariable("SPOOLER_CONTROL").isEmpty())
             GTEST_SKIP() << "needs the private scheduler of with-spooler";
-        InstallPlatform(&Printers, &Desktop);
+        InstallPrinter(&Printers);
+        InstallDesktop(&Desktop);
         Window = std::make_unique<TFMain>();
         ASSERT_TRUE(Window->FormCreate());
         QImage picture(600, 600, QImage::Format_RGB32);
@@ -53,7 +54,8 @@ protected:
 
     void TearDown() override {
         Repair();
-        InstallPlatform(nullptr, nullptr);
+        InstallPrinter(nullptr);
+        InstallDesktop(nullptr);
     }
 
     static void Control(const QStringList& arguments) {

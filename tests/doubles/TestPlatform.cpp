@@ -92,9 +92,11 @@ void TestDesktop::Pause(int milliseconds) {
 }
 
 TestPlatform::TestPlatform() {
-    InstallPlatform(&Printer, &Desktop);
+    InstallPrinter(&Printer);
+    InstallDesktop(&Desktop);
 }
 
 TestPlatform::~TestPlatform() {
-    InstallPlatform(nullptr, nullptr);
+    InstallPrinter(nullptr);
+    InstallDesktop(nullptr);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform.h"
+#include "Printer.h"
 #include "RecordingCanvas.h"
 
 #include <functional>

@@ -66,3 +66,9 @@ public:
     // Opens a document with its first page ready; raises PrinterError on failure.
     virtual std::unique_ptr<PrintDocument> BeginDoc() = 0;
 };
+
+// The process-wide printer services, as the program's one window sees them. Tests install their own.
+PrinterServices& Printer();
+
+// Installs the printer services to use from now on; the caller keeps them alive.
+void InstallPrinter(PrinterServices* printers);

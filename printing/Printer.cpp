@@ -1,0 +1,16 @@
+#include "Printer.h"
+
+#include <cassert>
+
+namespace {
+PrinterServices* CurrentPrinters = nullptr;
+} // namespace
+
+PrinterServices& Printer() {
+    assert(CurrentPrinters);
+    return *CurrentPrinters;
+}
+
+void InstallPrinter(PrinterServices* printers) {
+    CurrentPrinters = printers;
+}
