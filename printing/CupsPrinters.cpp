@@ -195,9 +195,22 @@ void SubmitToSpooler(const QString& printer, const QByteArray& media, const QStr
     throw PrinterError("the spooler refused the document: " + reason);
 }
 
+// Written afresh rather than copied: a copy would take the temporary file's private mode, where the user expects
+// the mode that new files get (0666 less the umask).
 void SaveAs(const QString& target, const QString& pdfPath) {
+    QFile source(pdfPath);
+    if (!source.open(QIODevice::ReadOnly)) throw PrinterError("cannot read " + pdfPath.toStdString());
     if (QFile::exists(target) && !QFile::remove(target)) throw PrinterError("cannot replace " + target.toStdString());
-    if (!QFile::copy(pdfPath, target)) throw PrinterError("cannot write " + target.toStdString());
+    QFile saved(target);
+    bool written = saved.open(QIODevice::WriteOnly);
+    while (written && !source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 20);
+        written = !chunk.isEmpty() && saved.write(chunk) == chunk.size();
+    }
+    if (!written || !saved.flush()) {
+        saved.remove();
+        throw PrinterError("cannot write " + target.toStdString());
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -105,6 +106,15 @@ TEST_F(Spooler, TheBuiltInPrinterWritesTheChosenFile) {
     document->NewPage();
     document->EndDoc();
     EXPECT_EQ(SpoolerOutput::PageCount(dir.filePath("poster.pdf")), 3);
+    // A saved document gets the user's usual mode, not the private one of the temporary file behind it.
+    const mode_t usual = umask(027);
+    document = printers.BeginDoc();
+    document->EndDoc();
+    umask(usual);
+    struct stat saved {};
+    ASSERT_EQ(stat(QFile::encodeName(dir.filePath("poster.pdf")).constData(), &saved), 0);
+    EXPECT_EQ(saved.st_mode & 0777, 0640u);
+    EXPECT_EQ(SpoolerOutput::PageCount(dir.filePath("poster.pdf")), 1);
 
     platform.Desktop.SavePdfAnswer.reset();
     EXPECT_THROW(printers.BeginDoc(), PrinterError);
