@@ -75,9 +75,16 @@ void TFMain::OSetValue(TZtGrid*, int ACol, int ARow, QString& Value) {
         else
             Application().Beep();
     }
+    const auto dots = TypedValueToDots(ACol, ARow, v);
+    if (!dots) {
+        // Beyond what the tables hold in dots: refused like a text that is no number, but the cell keeps the value
+        // it had, since 0 was not posted either.
+        Application().Beep();
+        Value = O->GetCell(ACol, ARow);
+        return;
+    }
     Value = ShortNumberText(v);
-    // A value beyond what the tables can hold in dots is not posted.
-    if (const auto dots = TypedValueToDots(ACol, ARow, v)) PostMessage(this, WM_CELLCHANGED, *dots, ARow);
+    PostMessage(this, WM_CELLCHANGED, *dots, ARow);
 }
 
 void TFMain::CellChanged(std::int32_t W, std::int32_t L) {

@@ -13,6 +13,21 @@ std::int64_t SheetsOf(Fixed4 count) {
     return (count + 10000) / 10000;
 }
 
+// Sheets outside the grid are never marked; asking its mark list about them would alias cells, whose keys hold 16
+// bits of column and of row.
+bool IsMarkedSheet(TZtGrid& grid, int g, int f) {
+    return g < grid.ColCount() && f < grid.RowCount() && grid.IsMarked({g, f});
+}
+
+// Along one axis the walk ends once a sheet starts at or beyond the picture's edge. Only a positive step over a
+// positive printed size gets there, and with a step of a few dots only after very many sheets. No sheet beyond the
+// grid is marked, so the walk ends one sheet past the grid's last line at the latest, or at that line when the edge
+// would never end it.
+bool WalkEnds(bool placed, int start, int pictureSize, bool advances, int line, int gridLines) {
+    if (placed && start >= pictureSize) return true;
+    return line >= gridLines + (placed && advances ? 1 : 0);
+}
+
 } // namespace
 
 void TFMain::Step(const QString& what, const std::function<void()>& action) {
@@ -63,24 +78,24 @@ void TFMain::EndJob() {
 
 void TFMain::WalkSheets(PrintDocument* document) {
     bool pageStarted = false;
-    std::optional<TRect> lastSource;
-    std::optional<int> previousRowTop;
     for (int f = 1;; ++f) {
-        std::optional<int> previousLeft;
+        bool placed = false; // the last sheet visited has rectangles
+        TRect source;
         for (int g = 1;; ++g) {
-            TRect source, target;
-            const bool placed = SheetRects(g - 1, f - 1, source, target, false);
-            if (placed) lastSource = source;
-            if (placed && GSel->IsMarked({g, f}) && !HandleSheet(document, g, f, source, target, pageStarted)) return;
+            TRect target;
+            placed = SheetRects(g - 1, f - 1, source, target, false);
+            if (placed && IsMarkedSheet(*GSel, g, f) && !HandleSheet(document, g, f, source, target, pageStarted))
+                return;
             StepProgress();
-            // A row ends at the picture's right edge, and also when a sheet does not start right of the one before
-            // (a step of zero or less), which would otherwise repeat for ever.
-            if (!placed || (previousLeft && source.Left <= *previousLeft) || source.Left >= State.PictureWidth()) break;
-            previousLeft = source.Left;
+            const SheetInputs in = ReadSheetInputs();
+            if (WalkEnds(placed, source.Left, State.PictureWidth(), in.StepX() > 0 && in.PWd > 0, g,
+                         GSel->ColCount() - 1))
+                break;
         }
-        if (State.StopRequested || !lastSource) return;
-        if ((previousRowTop && lastSource->Top <= *previousRowTop) || lastSource->Top >= State.PictureHeight()) return;
-        previousRowTop = lastSource->Top;
+        if (State.StopRequested) return;
+        const SheetInputs in = ReadSheetInputs();
+        if (WalkEnds(placed, source.Top, State.PictureHeight(), in.StepY() > 0 && in.PHd > 0, f, GSel->RowCount() - 1))
+            return;
     }
 }
 

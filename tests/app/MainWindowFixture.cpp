@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "Messages.h"
+#include "ZtGridInplaceEditor.h"
 
 void MainWindowTest::SetUp() {
     Window = std::make_unique<RecordingWindow>();
@@ -33,4 +34,14 @@ QString MainWindowTest::Type(int col, int row, const QString& text) {
     Window->OSetValue(Window->O, col, row, value);
     RunQueue();
     return value;
+}
+
+void MainWindowTest::TypeInCell(int col, int row, const QString& text) {
+    TZtGrid* grid = Window->O;
+    grid->MoveTo({col, row}, false, false);
+    ASSERT_TRUE(grid->ShowEditor(true)) << "no editor on " << col << "," << row;
+    for (const QChar c : text)
+        grid->InplaceEditor()->Type(c);
+    grid->ShowEditor(false);
+    RunQueue();
 }

@@ -61,6 +61,9 @@ protected:
     static QStringList Values(TZtGrid* grid, int row);
     // Commits a typed text to a cell of the output table as the grid does, and runs the messages that follow.
     QString Type(int col, int row, const QString& text);
+    // Types a text into a cell of the output table through the grid's in-place editor, confirms it as the grid does
+    // when the editor closes, and runs the messages that follow.
+    void TypeInCell(int col, int row, const QString& text);
 
     TestPlatform Platform;
     std::unique_ptr<RecordingWindow> Window;

@@ -2,6 +2,7 @@
 #include "TypedNumber.h"
 
 #include <QCheckBox>
+#include <QLabel>
 
 namespace {
 
@@ -36,6 +37,16 @@ TEST(TypedNumbers, ParseToTenThousandthsWithTiesToEven) {
         {"922337203685477.5807", 9223372036854775807},
         {"922337203685477.5808", std::nullopt},
         {"1e400", std::nullopt},
+        {"1e-100001", 0},
+        {"0e100001", 0},
+        {"0.0e99999999999999999999999", 0},
+        {"1e-99999999999999999999999", 0},
+        {"1e100001", std::nullopt},
+        {"0.0001e000000000000000000000000001", 10},
+        {"-922337203685477.5808", std::numeric_limits<Fixed4>::min()},
+        {"-922337203685477.58085", std::numeric_limits<Fixed4>::min()},
+        {"-922337203685477.58086", std::nullopt},
+        {"-92233720368547758.08e-2", std::numeric_limits<Fixed4>::min()},
         {"٣", std::nullopt},
     };
     for (const auto& c : cases)
@@ -156,6 +167,59 @@ TEST_F(OutputParameters, ValuesBeyondThe32BitRangeAreNeverPosted) {
     Type(3, 7, "-2147483648"); // the printable width would overflow
     EXPECT_EQ(Window->Chain(), (std::vector<HandledMessage>{{CC, INT32_MIN, 7}, {RS, -1, -1}}));
     EXPECT_EQ(Window->O->GetCell(3, 1), "1600");
+}
+
+TEST_F(OutputParameters, TypedTextsAreTakenOrRefusedWhole) {
+    const struct {
+        const char* Case;
+        int Col, Row;
+        QString Text;
+        int Beeps;
+        QStringList Cells; // the edited row afterwards
+        std::vector<HandledMessage> Chain;
+    } cases[] = {
+        {"a tiny value with a long exponent is 0",
+         3,
+         5,
+         "1e-100001",
+         0,
+         {"0.00", "0.00", "0"},
+         {{CC, 0, 5}, {RS, -1, -1}}},
+        {"zero with a long exponent is 0", 3, 5, "0e100001", 0, {"0.00", "0.00", "0"}, {{CC, 0, 5}, {RS, -1, -1}}},
+        {"a text that is no number beeps and counts as 0",
+         3,
+         5,
+         "1e",
+         1,
+         {"0.00", "0.00", "0"},
+         {{CC, 0, 5}, {RS, -1, -1}}},
+        {"dots beyond 32 bits keep the cell", 3, 1, "3000000000", 1, {"6.78", "2.67", "1600"}, {}},
+        {"the most negative typed value keeps the cell",
+         3,
+         1,
+         "-922337203685477.5808",
+         1,
+         {"6.78", "2.67", "1600"},
+         {}},
+        {"centimetres beyond 32 bits keep the cell", 1, 1, "99999999999", 1, {"6.78", "2.67", "1600"}, {}},
+        {"inches beyond 32 bits keep the cell", 2, 5, "1e9", 1, {"0.00", "0.00", "0"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        StartWithPicture(1600, 1200);
+        const QString counts = Window->LRes->text();
+        const QStringList height = Values(Window->O, 2);
+        TypeInCell(c.Col, c.Row, c.Text);
+        EXPECT_EQ(Platform.Desktop.Beeps, c.Beeps);
+        EXPECT_EQ(Values(Window->O, c.Row), c.Cells);
+        EXPECT_EQ(Window->Chain(), c.Chain);
+        if (c.Chain.empty()) {
+            EXPECT_EQ(Window->LRes->text(), counts);
+            EXPECT_EQ(Values(Window->O, 2), height);
+        }
+        Platform.Desktop.Beeps = 0;
+        Window = std::make_unique<RecordingWindow>();
+    }
 }
 
 TEST_F(OutputParameters, AZeroResolutionSkipsOnlyTheFailingSteps) {

@@ -1,7 +1,12 @@
 #include "MainWindowFixture.h"
 
+#include <QCheckBox>
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <iostream>
+#include <random>
+#include <sstream>
 
 namespace {
 
@@ -23,6 +28,54 @@ protected:
         for (const auto& op : page.Ops)
             if (op.Kind == RecordingCanvas::OpKind::CopyRect) copies.push_back(op);
         return copies;
+    }
+
+    struct Sheet {
+        TRect Source, Target;
+        bool operator==(const Sheet&) const = default;
+        friend void PrintTo(const Sheet& sheet, std::ostream* os) {
+            const TRect& s = sheet.Source;
+            const TRect& t = sheet.Target;
+            *os << "source (" << s.Left << ", " << s.Top << ", " << s.Right << ", " << s.Bottom << ") target ("
+                << t.Left << ", " << t.Top << ", " << t.Right << ", " << t.Bottom << ")";
+        }
+    };
+
+    // The marked sheets, in order, that a walk over the picture reaches: along each row until a sheet starts at or
+    // beyond the picture's right edge, and down until a row starts at or beyond its bottom edge; a sheet without
+    // rectangles leaves the last ones in force. Only for layouts where that walk ends.
+    std::vector<Sheet> MarkedSheetsOnTheWalk() {
+        std::vector<Sheet> sheets;
+        TRect last{};
+        std::int64_t visits = 0;
+        for (int f = 1;; ++f) {
+            for (int g = 1;; ++g) {
+                if (++visits > 10'000'000) {
+                    ADD_FAILURE() << "the walk does not end";
+                    return sheets;
+                }
+                TRect source, target;
+                if (Window->SheetRects(g - 1, f - 1, source, target, false)) {
+                    last = source;
+                    if (g < Window->GSel->ColCount() && f < Window->GSel->RowCount() && Window->GSel->IsMarked({g, f}))
+                        sheets.push_back({source, target});
+                }
+                if (last.Left >= Window->State.PictureWidth()) break;
+            }
+            if (last.Top >= Window->State.PictureHeight()) return sheets;
+        }
+    }
+
+    // What the document's pages carry, one copy each.
+    std::vector<Sheet> PrintedSheets() {
+        std::vector<Sheet> sheets;
+        if (Platform.Printer.Documents.empty()) return sheets;
+        for (const auto& page : Platform.Printer.Documents.back().Pages) {
+            const auto copies = CopiesOn(page);
+            EXPECT_EQ(copies.size(), 1u);
+            if (!copies.empty()) sheets.push_back({copies[0].Source, copies[0].Rect});
+        }
+        return sheets;
     }
 
     void ExpectIdle() {
@@ -110,26 +163,142 @@ TEST_F(PrintJob, AnExactCountPrintsABlankPageForTheSheetBeyondThePicture) {
     EXPECT_EQ(copies[0].Rect.Width(), 0);
 }
 
-TEST_F(PrintJob, StepsOfZeroOrLessStillEnd) {
+TEST_F(PrintJob, SheetsSmallerThanAPicturePixelArePrintedEachOnItsPage) {
     const struct {
         const char* Case;
-        QString LeftMargin, Width;
+        int PictureWidth, PictureHeight;
+        int OverlapCol; // the unit the overlaps are typed in
+        QString OverlapX, OverlapY, WidthDots;
+        int Marked, Pages;
     } cases[] = {
-        {"a negative step", "3000", "10000"},
-        {"a zero printed width", "100", "0"},
-        {"a negative printed width", "100", "-5000"},
+        {"a 2 x 2 picture 6000 dots wide with 4000 dots of overlap", 2, 2, 3, "4000", "0", "6000", 3, 3},
+        {"a 16 x 16 icon 150000 dots wide with 1 cm overlaps", 16, 16, 1, "1", "1", "150000", 782, 782},
+        // Rounded to whole pixels, sheet column 25 and row 18 already start at the picture's edge: the walk ends
+        // there, before the grid's last sheets, which would be blank.
+        {"a 2 x 2 picture 150000 dots wide", 2, 2, 3, "0", "0", "150000", 32 * 23, 25 * 18},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        StartWithPicture(c.PictureWidth, c.PictureHeight);
+        TypeInCell(c.OverlapCol, 5, c.OverlapX);
+        TypeInCell(c.OverlapCol, 6, c.OverlapY);
+        TypeInCell(3, 1, c.WidthDots);
+        ASSERT_EQ(Window->GSel->MarkCount(), c.Marked);
+        Platform.Desktop.OnPause = [] {};
+        Print();
+        EXPECT_EQ(PrintedSheets(), MarkedSheetsOnTheWalk());
+        EXPECT_EQ(PrintedSheets().size(), static_cast<std::size_t>(c.Pages));
+        ExpectIdle();
+        Platform.Printer.Documents.clear();
+        Window = std::make_unique<RecordingWindow>();
+    }
+}
+
+TEST_F(PrintJob, TheThirdSheetOfATwoPixelPictureCarriesItsRightColumn) {
+    StartWithPicture(2, 2);
+    TypeInCell(3, 5, "4000");
+    TypeInCell(3, 1, "6000");
+    Print();
+    const auto printed = PrintedSheets();
+    ASSERT_EQ(printed.size(), 3u);
+    // Page coordinates start at the printable corner, where the 100-dot margins begin on the test printer.
+    EXPECT_EQ(printed[2], (Sheet{{1, 0, 2, 2}, {0, 0, 3000, 6000}}));
+}
+
+TEST_F(PrintJob, RandomLayoutsPrintEveryMarkedSheetTheWalkReaches) {
+    const unsigned seed = 20261216;
+    std::cout << "seed " << seed << std::endl;
+    std::mt19937 random(seed);
+    auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    int compared = 0;
+    for (int run = 0; run < 60; ++run) {
+        const bool small = between(0, 3) > 0;
+        const int width = small ? between(2, 20) : between(2, 3000), height = small ? between(2, 20) : between(2, 3000);
+        const int widthDots = between(0, 2) == 0 ? between(1, 5000) : between(5000, 150000);
+        const int heightDots = between(1, 60000);
+        const int overlapX = between(-300, 4700), overlapY = between(-300, 6700);
+        std::ostringstream layout;
+        layout << "run " << run << ": picture " << width << " x " << height << ", printed " << widthDots << " x "
+               << heightDots << ", overlaps " << overlapX << ", " << overlapY;
+        SCOPED_TRACE(layout.str());
+        StartWithPicture(width, height);
+        Window->CBProp->setChecked(false);
+        TypeInCell(3, 5, QString::number(overlapX));
+        TypeInCell(3, 6, QString::number(overlapY));
+        TypeInCell(3, 1, QString::number(widthDots));
+        TypeInCell(3, 2, QString::number(heightDots));
+        if (Window->GSel->MarkCount() > 400) {
+            Window = std::make_unique<RecordingWindow>();
+            continue;
+        }
+        // Leave out about a third of the sheets.
+        for (int r = 1; r < Window->GSel->RowCount(); ++r)
+            for (int col = 1; col < Window->GSel->ColCount(); ++col)
+                if (between(0, 2) == 0) Window->GSel->Unmark({col, r}, true);
+        Platform.Desktop.OnPause = [] {};
+        Print();
+        EXPECT_EQ(PrintedSheets(), MarkedSheetsOnTheWalk());
+        ExpectIdle();
+        ++compared;
+        Platform.Printer.Documents.clear();
+        Window = std::make_unique<RecordingWindow>();
+    }
+    std::cout << compared << " layouts printed and compared" << std::endl;
+    EXPECT_GT(compared, 30) << "the layouts drawn are mostly too large to print here";
+}
+
+TEST_F(PrintJob, WalksThatWouldNeverEndStillPrintTheirMarkedSheets) {
+    const struct {
+        const char* Case;
+        QString SideMargin, TopMargin, Overlap, Width; // dots; the picture is printed 800 dots high
+        std::size_t Pages;
+    } cases[] = {
+        // The marked sheets are printed although a step of zero or less never reaches the picture's edge.
+        {"a negative step", "3000", "100", "0", "500", 1},
+        {"a negative vertical step", "100", "4000", "0", "10000", 3},
+        {"a zero step leaves no sheet grid", "100", "100", "4760", "10000", 0},
+        {"a zero printed width gives no rectangles", "100", "100", "0", "0", 0},
+        {"a negative printed width", "100", "100", "0", "-4000", 1},
+        {"a negative printed width beyond one sheet leaves no sheet grid", "100", "100", "0", "-5000", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
         StartWithPicture(1000, 800);
-        Type(3, 7, c.LeftMargin);
-        Type(3, 9, c.LeftMargin);
-        Type(3, 1, c.Width);
-        Window->GSel->Mark({1, 1}, true);
+        Window->CBProp->setChecked(false);
+        TypeInCell(3, 7, c.SideMargin);
+        TypeInCell(3, 9, c.SideMargin);
+        TypeInCell(3, 8, c.TopMargin);
+        TypeInCell(3, 10, c.TopMargin);
+        TypeInCell(3, 5, c.Overlap);
+        TypeInCell(3, 1, c.Width);
         Print();
         ExpectIdle();
+        std::size_t copies = 0;
+        for (const auto& document : Platform.Printer.Documents) {
+            EXPECT_TRUE(document.Ended);
+            for (const auto& page : document.Pages)
+                copies += CopiesOn(page).size();
+        }
+        EXPECT_EQ(copies, c.Pages);
+        Platform.Printer.Documents.clear();
         Window = std::make_unique<RecordingWindow>();
     }
+}
+
+TEST_F(PrintJob, AWalkEndsPastTheSheetGrid) {
+    StartWithPicture(1000, 800);
+    Type(3, 1, "100000");
+    Type(3, 5, "4759"); // a step of one dot: the grid refuses the 95241 sheet columns
+    ASSERT_EQ(Window->GSel->RowCount(), 0);
+    QElapsedTimer timer;
+    timer.start();
+    Print();
+    // One row, to one sheet past the grid's columns; not the hundred thousand sheets of each of the 13 rows that
+    // lie before the picture's edge.
+    EXPECT_GT(Window->PBar->value(), 0);
+    EXPECT_LE(Window->PBar->value(), Window->GSel->ColCount());
+    EXPECT_LT(timer.elapsed(), 1000);
+    ExpectIdle();
 }
 
 TEST_F(PrintJob, ASpoolerErrorEndsTheJobWithOneErrorBox) {

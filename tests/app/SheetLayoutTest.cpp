@@ -46,6 +46,10 @@ TEST_F(SheetLayout, CountsFollowTheStepsAsTheTablesSayThem) {
         {"a negative count below -1 leaves none", 2000, 3000, 3000, "-1.9 x 0.2", 0},
         {"a count of -25 leaves none", 1000, 2500, 2500, "-25.0 x 0.1", 0},
         {"256 columns are headed 100", 1216180, 100, 100, "255.5 x 142.7", 256},
+        // One decimal is shown with halves away from zero, as the other displayed roundings.
+        {"a tie of 1.25 sheets shows 1.3", 5950, 100, 100, "1.3 x 0.7", 2},
+        {"a tie of 0.05 sheets shows 0.1", 238, 100, 100, "0.1 x 0.0", 1},
+        {"a tie of -1.25 sheets shows -1.3", 1300, 3000, 3000, "-1.3 x 0.2", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
