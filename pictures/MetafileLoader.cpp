@@ -21,14 +21,8 @@ constexpr std::int64_t HelperBaseMemory = std::int64_t{1} << 30;
 
 // AddressSanitizer reserves terabytes of address space: a sanitized helper cannot start under a limit of it.
 constexpr bool AddressSpaceLimited() {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef MOZAIKON_ADDRESS_SANITIZER
     return false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return false;
-#else
-    return true;
-#endif
 #else
     return true;
 #endif

@@ -32,13 +32,7 @@ int Refuse(MetafileProtocol::ExitCode code, const char* reason) {
 
 } // namespace
 
-// GCC and clang tell of AddressSanitizer in different ways.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MOZAIKON_ADDRESS_SANITIZER
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(MOZAIKON_ADDRESS_SANITIZER)
+#ifdef MOZAIKON_ADDRESS_SANITIZER
 // Fontconfig, under librsvg's text, keeps its caches until the process ends; the leak check is for our code.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";

@@ -108,7 +108,7 @@ TEST_F(MetafileHelper, HelperThatKeepsTheProcessorBusyIsKilledByItsTimeLimit) {
 }
 
 TEST_F(MetafileHelper, HelperRunsWithoutCoreDumpsAndUnderAnAddressSpaceLimit) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef MOZAIKON_ADDRESS_SANITIZER
     GTEST_SKIP() << "a sanitized helper runs without an address-space limit";
 #endif
     const QByteArray script = R"sh([ "$(ulimit -v)" != unlimited ] && [ "$(ulimit -c)" = 0 ] && cat "$2")sh";
