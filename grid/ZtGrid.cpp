@@ -88,6 +88,13 @@ QString TZtGrid::GetColParam(int ACol) const {
     return AsciiUpper(param.isEmpty() ? DefColParamText : param);
 }
 
+TZtHorzAlign ztgrid::ColumnAlignment(const QString& param) {
+    if (param.contains(u'C')) return zthaCenter;
+    if (param.contains(u'R')) return zthaRight;
+    if (param.contains(u'W')) return zthaWidth;
+    return zthaLeft;
+}
+
 TZtCellKey TZtGrid::CellKey(TPoint Cell) {
     TZtCellKey key = ztNoCellKey;
     if (OnPointToCell) OnPointToCell(this, Cell.X, Cell.Y, key);

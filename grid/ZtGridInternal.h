@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZtGLib.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -10,6 +12,10 @@ namespace ztgrid {
 
 // The key code of OnKeyDown, the key tables and WM_GRIDKEY that a Qt key stands for; 0 for a key they do not know.
 int VirtualKey(const QKeyEvent& event);
+
+// How a column parameter aligns the cell text: "C" centres, else "R" aligns right, else "W" justifies; any other
+// letter leaves it left-aligned.
+TZtHorzAlign ColumnAlignment(const QString& param);
 
 // Sums of lines and sizes are taken in 64 bits and brought back into int, saturating at its ends.
 inline int Narrow(std::int64_t v) {
