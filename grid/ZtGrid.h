@@ -380,8 +380,14 @@ private:
     void OpenEditor(const QRect& bounds);
     void CloseEditor();
     bool WantsKey(const QKeyEvent& event) const;
-    // The current cell after a key of the key tables; nothing when the grid does not handle the key.
-    std::optional<TPoint> KeyTarget(int key, bool ctrl);
+    // Where a key moves the current cell (which may be where it is); nothing when the key moves nothing.
+    std::optional<TPoint> KeyTarget(int key, bool ctrl) const;
+    // Left and Right move the column: always, except where ztgoRowSelect makes the whole row current without
+    // ztgoDrawFocusSelected.
+    bool HorizontalMoves() const;
+    // What Insert, Delete and F2 do to the grid besides moving; false when the grid refuses the key now, which then
+    // neither acts nor moves. Other keys do nothing here.
+    bool KeyAction(int key);
     void WalkInput(bool backward);
     bool StepInput(TPoint& cell, bool backward, int& appended);
     int AskAppend(TZtGridInputDirection dir, int& appended);

@@ -326,6 +326,34 @@ TEST(GridInput, OnKeyDownComesFirstAndMaySwallowTheKey) {
     EXPECT_EQ(g.grid.Row(), 1);
 }
 
+TEST(GridInput, KeysTheGridRefusesLeaveTheRangeAnchor) {
+    const struct {
+        const char* name;
+        TZtGridOptions options;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {
+        {"Insert without row select", ztgoRangeSelect, Qt::Key_Insert, Qt::NoModifier},
+        {"Delete in a column not edited", ztgoRangeSelect | ztgoEditing | ztgoEasyEdit, Qt::Key_Delete, Qt::NoModifier},
+        {"Ctrl+Page Down", ztgoRangeSelect, Qt::Key_PageDown, Qt::ControlModifier},
+        {"Ctrl+Insert", ztgoRangeSelect | ztgoRowSelect, Qt::Key_Insert, Qt::ControlModifier},
+        {"a letter", ztgoRangeSelect, Qt::Key_X, Qt::NoModifier},
+    };
+    for (const auto& c : cases) {
+        HeaderGrid g(ztgoDefaultOptions | c.options);
+        g.grid.SetColParams("L;-");
+        Activate(g.grid);
+        QTest::mouseClick(&g.grid, Qt::LeftButton, Qt::ControlModifier, CellPoint(g.grid, 1, 2));
+        const TPoint anchor = g.grid.RangeAnchor();
+        ASSERT_NE(anchor, (TPoint{-1, -1})) << c.name;
+        const auto marked = Marked(g.grid);
+        QTest::keyClick(&g.grid, c.key, c.modifiers);
+        EXPECT_EQ(g.grid.RangeAnchor(), anchor) << c.name;
+        EXPECT_EQ(Current(g.grid), (TPoint{1, 2})) << c.name;
+        EXPECT_EQ(Marked(g.grid), marked) << c.name;
+    }
+}
+
 TEST(GridInput, F2SwitchesTheLastingEditingMode) {
     SmallGrid<EditorProbe> g;
     g.grid.TakeRequests();
