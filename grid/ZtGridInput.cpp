@@ -11,42 +11,6 @@
 #include <iterator>
 
 using ztgrid::Narrow;
-using ztgrid::VirtualKey;
-
-int ztgrid::VirtualKey(const QKeyEvent& event) {
-    switch (event.key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return VK_TAB;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return VK_RETURN;
-    case Qt::Key_PageUp:
-        return VK_PRIOR;
-    case Qt::Key_PageDown:
-        return VK_NEXT;
-    case Qt::Key_End:
-        return VK_END;
-    case Qt::Key_Home:
-        return VK_HOME;
-    case Qt::Key_Left:
-        return VK_LEFT;
-    case Qt::Key_Up:
-        return VK_UP;
-    case Qt::Key_Right:
-        return VK_RIGHT;
-    case Qt::Key_Down:
-        return VK_DOWN;
-    case Qt::Key_Insert:
-        return VK_INSERT;
-    case Qt::Key_Delete:
-        return VK_DELETE;
-    case Qt::Key_F2:
-        return VK_F2;
-    default:
-        return 0;
-    }
-}
 
 namespace {
 
@@ -170,7 +134,9 @@ void TZtGrid::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
-    if (int key = VirtualKey(*event)) KeyDown(key, event->modifiers());
+    if (int key = ztgrid::VirtualKey(*event)) KeyDown(key, event->modifiers());
+    // Alt with a key is a menu accelerator and types nothing; Ctrl+Alt (AltGr on the desktop) does type.
+    if ((event->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) == Qt::AltModifier) return;
     for (QChar c : event->text()) {
         // Qt gives the Delete key the character DEL; it is no typing.
         if (c != QChar(0x7F)) KeyPress(c);
