@@ -36,7 +36,7 @@ enum TScrollCode {
     SB_ENDSCROLL
 };
 
-// Key codes of the keys the grid knows, as OnKeyDown and WM_GRIDKEY carry them.
+// Virtual key codes of the keys the grid acts on. OnKeyDown carries the code of any key, WM_GRIDKEY these.
 constexpr int VK_TAB = 9;
 constexpr int VK_RETURN = 13;
 constexpr int VK_PRIOR = 33; // Page Up
@@ -328,7 +328,8 @@ public:
     TZtGridNotifyEvent OnMarkCell;
     TZtGridNotifyEvent OnUnmarkCell;
     TZtGridPointToCell OnPointToCell;
-    // Setting Key to 0 keeps the grid from handling the key.
+    // Fires for every key that has a virtual key code (letters as upper case, Shift+1 as 1: the key, not the
+    // character). Setting Key to 0 keeps the grid from handling the key.
     TZtGridKeyEvent OnKeyDown;
     TZtGridKeyPressEvent OnKeyPress;
     TZtGridMouseEvent OnMouseDown;
