@@ -84,11 +84,15 @@ void TZtGrid::ClearRows() {
 }
 
 QString TZtGrid::GetColParam(int ACol) const {
-    QString param = GetField(ColParamText, FieldOf(ACol), u';', true);
-    if (param.isEmpty()) param = DefColParamText;
-    for (QChar& c : param)
-        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - (u'a' - u'A'));
-    return param;
+    const QString param = GetField(ColParamText, FieldOf(ACol), u';', true);
+    return AsciiUpper(param.isEmpty() ? DefColParamText : param);
+}
+
+TZtHorzAlign ztgrid::ColumnAlignment(const QString& param) {
+    if (param.contains(u'C')) return zthaCenter;
+    if (param.contains(u'R')) return zthaRight;
+    if (param.contains(u'W')) return zthaWidth;
+    return zthaLeft;
 }
 
 TZtCellKey TZtGrid::CellKey(TPoint Cell) {

@@ -36,7 +36,7 @@ enum TScrollCode {
     SB_ENDSCROLL
 };
 
-// Key codes of the keys the grid knows, as OnKeyDown and WM_GRIDKEY carry them.
+// Virtual key codes of the keys the grid acts on. OnKeyDown carries the code of any key, WM_GRIDKEY these.
 constexpr int VK_TAB = 9;
 constexpr int VK_RETURN = 13;
 constexpr int VK_PRIOR = 33; // Page Up
@@ -328,7 +328,8 @@ public:
     TZtGridNotifyEvent OnMarkCell;
     TZtGridNotifyEvent OnUnmarkCell;
     TZtGridPointToCell OnPointToCell;
-    // Setting Key to 0 keeps the grid from handling the key.
+    // Fires for every key that has a virtual key code (letters as upper case, Shift+1 as 1: the key, not the
+    // character). Setting Key to 0 keeps the grid from handling the key.
     TZtGridKeyEvent OnKeyDown;
     TZtGridKeyPressEvent OnKeyPress;
     TZtGridMouseEvent OnMouseDown;
@@ -380,8 +381,14 @@ private:
     void OpenEditor(const QRect& bounds);
     void CloseEditor();
     bool WantsKey(const QKeyEvent& event) const;
-    // The current cell after a key of the key tables; nothing when the grid does not handle the key.
-    std::optional<TPoint> KeyTarget(int key, bool ctrl);
+    // Where a key moves the current cell (which may be where it is); nothing when the key moves nothing.
+    std::optional<TPoint> KeyTarget(int key, bool ctrl) const;
+    // Left and Right move the column: always, except where ztgoRowSelect makes the whole row current without
+    // ztgoDrawFocusSelected.
+    bool HorizontalMoves() const;
+    // What Insert, Delete and F2 do to the grid besides moving; false when the grid refuses the key now, which then
+    // neither acts nor moves. Other keys do nothing here.
+    bool KeyAction(int key);
     void WalkInput(bool backward);
     bool StepInput(TPoint& cell, bool backward, int& appended);
     int AskAppend(TZtGridInputDirection dir, int& appended);

@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 using ztgrid::Narrow;
@@ -44,37 +45,27 @@ public:
         return sum;
     }
 
-    // How many lines, walking from `index` by `step` (+1 or -1), fit one after another into budget, which they use
-    // up. The walk ends at the first line that does not fit or after `limit` lines; where only hidden lines are left
-    // it ends at the edge of the grid [0, gridCount).
+    // How many lines fit one after another into budget, which they use up, walking from `index` by `step` (+1 or
+    // -1). The walk ends at the first line that does not fit or after `limit` lines. Hidden lines (size 0) always
+    // fit, so where nothing but hidden lines is left the walk ends at the edge of the grid [0, gridCount).
     std::int64_t Fit(std::int64_t& budget, std::int64_t index, int step, std::int64_t limit,
                      std::int64_t gridCount) const {
-        std::int64_t fitted = 0;
         if (budget < 0) return 0;
+        std::int64_t fitted = 0;
         while (fitted < limit) {
-            if (InList(index)) {
-                if (Listed[index] > budget) break;
-                budget -= Listed[index];
-                ++fitted;
-                index += step;
-                continue;
-            }
-            // A run of default sizes: up to the listed ones, or without end.
-            const bool endless = step > 0 ? index >= ListedCount() : index < 0;
+            // The lines ahead that have the size of this one are taken in one step.
+            const std::int64_t size = (*this)[index];
+            const std::optional<std::int64_t> sameSize = SameSizeAhead(index, step);
             std::int64_t run = limit - fitted;
-            if (!endless) run = std::min(run, step > 0 ? -index : index - ListedCount() + 1);
-            if (Default == 0) {
-                if (endless) run = std::min(run, step > 0 ? std::max<std::int64_t>(0, gridCount - index) : 0);
-                fitted += run;
-                index += step * run;
-                if (endless) break;
-                continue;
-            }
-            const std::int64_t taken = std::min(run, budget / Default);
-            budget -= taken * Default;
+            if (sameSize)
+                run = std::min(run, *sameSize);
+            else if (size == 0) // hidden lines without end: those inside the grid count
+                run = std::min(run, step > 0 ? std::max<std::int64_t>(0, gridCount - index) : 0);
+            const std::int64_t taken = size == 0 ? run : std::min(run, budget / size);
+            budget -= taken * size;
             fitted += taken;
             index += step * taken;
-            if (taken < run) break;
+            if (taken < run || (!sameSize && size == 0)) break;
         }
         return fitted;
     }
@@ -82,6 +73,14 @@ public:
 private:
     std::int64_t ListedCount() const { return static_cast<std::int64_t>(Listed.size()); }
     bool InList(std::int64_t index) const { return index >= 0 && index < ListedCount(); }
+    // How many lines from `index` on, walking by `step`, have its size: 1 for a listed line, the default ones up to
+    // the listed ones, and nothing for the default ones that run on without end.
+    std::optional<std::int64_t> SameSizeAhead(std::int64_t index, int step) const {
+        if (InList(index)) return 1;
+        if (step > 0 && index < 0) return -index;
+        if (step < 0 && index >= ListedCount()) return index - ListedCount() + 1;
+        return std::nullopt;
+    }
 
     std::vector<int> Listed;
     int Default;

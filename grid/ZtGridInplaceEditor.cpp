@@ -11,10 +11,16 @@ namespace {
 
 constexpr Qt::KeyboardModifiers ShiftState = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
 
+// The edit box has no justified text: "W" leaves it left-aligned.
 TAlignment EditorAlignment(const QString& param) {
-    if (param.contains(u'C')) return taCenter;
-    if (param.contains(u'R')) return taRightJustify;
-    return taLeftJustify;
+    switch (ztgrid::ColumnAlignment(param)) {
+    case zthaCenter:
+        return taCenter;
+    case zthaRight:
+        return taRightJustify;
+    default:
+        return taLeftJustify;
+    }
 }
 
 // The control character a key types: Tab, Enter and Escape type theirs whatever the modifiers.

@@ -7,44 +7,10 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <algorithm>
+#include <iterator>
 
 using ztgrid::Narrow;
-using ztgrid::VirtualKey;
-
-int ztgrid::VirtualKey(const QKeyEvent& event) {
-    switch (event.key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return VK_TAB;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return VK_RETURN;
-    case Qt::Key_PageUp:
-        return VK_PRIOR;
-    case Qt::Key_PageDown:
-        return VK_NEXT;
-    case Qt::Key_End:
-        return VK_END;
-    case Qt::Key_Home:
-        return VK_HOME;
-    case Qt::Key_Left:
-        return VK_LEFT;
-    case Qt::Key_Up:
-        return VK_UP;
-    case Qt::Key_Right:
-        return VK_RIGHT;
-    case Qt::Key_Down:
-        return VK_DOWN;
-    case Qt::Key_Insert:
-        return VK_INSERT;
-    case Qt::Key_Delete:
-        return VK_DELETE;
-    case Qt::Key_F2:
-        return VK_F2;
-    default:
-        return 0;
-    }
-}
 
 namespace {
 
@@ -72,16 +38,72 @@ int ScrollCode(int action) {
     }
 }
 
+// Which coordinate of the current cell a key moves. Along is the one Home and End move: the row under
+// ztgoRowSelect, else the column; Across is the other one, which they move with Ctrl.
+enum class KeyAxis : std::uint8_t { Col, Row, Along, Across };
+// Where the coordinate goes: a line or a page (the visible lines less one) back or forward, to the first or the
+// last line, or nowhere.
+enum class KeyStep : std::uint8_t { Stay, Back, Forward, PageBack, PageForward, First, Last };
+
+struct KeyMove {
+    int Key;
+    bool Ctrl;
+    KeyAxis Axis;
+    KeyStep By;
+};
+
+// The keys that move the current cell (or keep it, but count as handled). Alt makes no difference.
+// clang-format off
+constexpr KeyMove KeyMoves[] = {
+    {VK_LEFT,   false, KeyAxis::Col,    KeyStep::Back},
+    {VK_RIGHT,  false, KeyAxis::Col,    KeyStep::Forward},
+    {VK_UP,     false, KeyAxis::Row,    KeyStep::Back},
+    {VK_DOWN,   false, KeyAxis::Row,    KeyStep::Forward},
+    {VK_PRIOR,  false, KeyAxis::Row,    KeyStep::PageBack},
+    {VK_NEXT,   false, KeyAxis::Row,    KeyStep::PageForward},
+    {VK_HOME,   false, KeyAxis::Along,  KeyStep::First},
+    {VK_END,    false, KeyAxis::Along,  KeyStep::Last},
+    {VK_INSERT, false, KeyAxis::Row,    KeyStep::Forward}, // on from the row it marks
+    {VK_DELETE, false, KeyAxis::Row,    KeyStep::Stay},    // in the cell it clears
+    {VK_F2,     false, KeyAxis::Row,    KeyStep::Stay},
+    {VK_LEFT,   true,  KeyAxis::Col,    KeyStep::PageBack},
+    {VK_RIGHT,  true,  KeyAxis::Col,    KeyStep::PageForward},
+    {VK_UP,     true,  KeyAxis::Row,    KeyStep::PageBack},
+    {VK_DOWN,   true,  KeyAxis::Row,    KeyStep::PageForward},
+    {VK_HOME,   true,  KeyAxis::Across, KeyStep::First},
+    {VK_END,    true,  KeyAxis::Across, KeyStep::Last},
+};
+// clang-format on
+
+// The line of `axis` that a step leads to from its current line.
+int SteppedLine(const TZtGridAxis& axis, KeyStep by) {
+    const std::int64_t current = axis.Current;
+    const std::int64_t page = std::int64_t{axis.Visible} - 1;
+    switch (by) {
+    case KeyStep::Back:
+        return Narrow(current - 1);
+    case KeyStep::Forward:
+        return Narrow(current + 1);
+    case KeyStep::PageBack:
+        return Narrow(current - page);
+    case KeyStep::PageForward:
+        return Narrow(current + page);
+    case KeyStep::First:
+        return 0;
+    case KeyStep::Last:
+        return Narrow(std::int64_t{axis.Count} - 1);
+    case KeyStep::Stay:
+        break;
+    }
+    return axis.Current;
+}
+
 int& Along(TPoint& cell, TZtGridInputDirection dir) {
     return dir == ztidHorz ? cell.X : cell.Y;
 }
 
 TZtGridInputDirection Across(TZtGridInputDirection dir) {
     return dir == ztidHorz ? ztidVert : ztidHorz;
-}
-
-int Step(int v, std::int64_t delta) {
-    return Narrow(v + delta);
 }
 
 } // namespace
@@ -112,7 +134,9 @@ void TZtGrid::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
-    if (int key = VirtualKey(*event)) KeyDown(key, event->modifiers());
+    if (int key = ztgrid::VirtualKey(*event)) KeyDown(key, event->modifiers());
+    // Alt with a key is a menu accelerator and types nothing; Ctrl+Alt (AltGr on the desktop) does type.
+    if ((event->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) == Qt::AltModifier) return;
     for (QChar c : event->text()) {
         // Qt gives the Delete key the character DEL; it is no typing.
         if (c != QChar(0x7F)) KeyPress(c);
@@ -139,8 +163,9 @@ bool TZtGrid::NavigateKey(int Key, bool Shift, bool Ctrl, bool Alt) {
         WalkInput(Shift);
         return true;
     }
+    // Where the key leads is settled before it acts: Insert moves on from the row it marked.
     const std::optional<TPoint> target = KeyTarget(Key, Ctrl);
-    if (!target) return false;
+    if (!target || !KeyAction(Key)) return false;
     const TPoint old{Col(), Row()};
     MoveTo(*target, false, false);
     if (Shift && (OptionSet & ztgoRangeSelect)) {
@@ -154,83 +179,58 @@ bool TZtGrid::NavigateKey(int Key, bool Shift, bool Ctrl, bool Alt) {
     return true;
 }
 
-std::optional<TPoint> TZtGrid::KeyTarget(int key, bool ctrl) {
+std::optional<TPoint> TZtGrid::KeyTarget(int key, bool ctrl) const {
+    const auto move = std::find_if(std::begin(KeyMoves), std::end(KeyMoves),
+                                   [&](const KeyMove& m) { return m.Key == key && m.Ctrl == ctrl; });
+    if (move == std::end(KeyMoves)) return std::nullopt;
     const bool rowSelect = OptionSet & ztgoRowSelect;
-    const bool horizontal = !rowSelect || (OptionSet & ztgoDrawFocusSelected);
-    const int colPage = VisibleColCount() - 1;
-    const int rowPage = VisibleRowCount() - 1;
-    TPoint cell{Col(), Row()};
-    if (ctrl) {
-        switch (key) {
-        case VK_END:
-            (rowSelect ? cell.X : cell.Y) = (rowSelect ? ColCount() : RowCount()) - 1;
-            break;
-        case VK_HOME:
-            (rowSelect ? cell.X : cell.Y) = 0;
-            break;
-        case VK_LEFT:
-            if (horizontal) cell.X = Step(cell.X, -std::int64_t{colPage});
-            break;
-        case VK_RIGHT:
-            if (horizontal) cell.X = Step(cell.X, colPage);
-            break;
-        case VK_UP:
-            cell.Y = Step(cell.Y, -std::int64_t{rowPage});
-            break;
-        case VK_DOWN:
-            cell.Y = Step(cell.Y, rowPage);
-            break;
-        default:
-            return std::nullopt;
-        }
-        return cell;
+    TZtGridInputDirection dir = ztidVert;
+    switch (move->Axis) {
+    case KeyAxis::Col:
+        // Without horizontal moves Left and Right keep the cell, yet count as handled.
+        if (!HorizontalMoves()) return TPoint{Col(), Row()};
+        dir = ztidHorz;
+        break;
+    case KeyAxis::Row:
+        dir = ztidVert;
+        break;
+    case KeyAxis::Along:
+        dir = rowSelect ? ztidVert : ztidHorz;
+        break;
+    case KeyAxis::Across:
+        dir = rowSelect ? ztidHorz : ztidVert;
+        break;
     }
+    const int moved = SteppedLine(Axis(dir), move->By);
+    return dir == ztidHorz ? TPoint{moved, Row()} : TPoint{Col(), moved};
+}
+
+bool TZtGrid::HorizontalMoves() const {
+    return !(OptionSet & ztgoRowSelect) || (OptionSet & ztgoDrawFocusSelected);
+}
+
+bool TZtGrid::KeyAction(int key) {
     switch (key) {
-    case VK_PRIOR:
-        cell.Y = Step(cell.Y, -std::int64_t{rowPage});
-        break;
-    case VK_NEXT:
-        cell.Y = Step(cell.Y, rowPage);
-        break;
-    case VK_END:
-        (rowSelect ? cell.Y : cell.X) = (rowSelect ? RowCount() : ColCount()) - 1;
-        break;
-    case VK_HOME:
-        (rowSelect ? cell.Y : cell.X) = 0;
-        break;
-    case VK_LEFT:
-        if (horizontal) cell.X = Step(cell.X, -1);
-        break;
-    case VK_RIGHT:
-        if (horizontal) cell.X = Step(cell.X, 1);
-        break;
-    case VK_UP:
-        cell.Y = Step(cell.Y, -1);
-        break;
-    case VK_DOWN:
-        cell.Y = Step(cell.Y, 1);
-        break;
     case VK_INSERT:
-        if (!(OptionSet & ztgoRangeSelect) || !rowSelect) return std::nullopt;
-        ToggleMark({-1, cell.Y}, true);
-        cell.Y = Step(cell.Y, 1);
-        break;
-    case VK_DELETE:
-        if ((OptionSet & ztgoEditing) && (OptionSet & ztgoEasyEdit) && horizontal) {
-            if (GetColParam(cell.X).contains(u'-')) return std::nullopt;
-            QString value;
-            if (OnSetValue) OnSetValue(this, cell.X, cell.Y, value);
-            SetCell(cell.X, cell.Y, value);
-            update();
-        }
-        break;
+        if (!(OptionSet & ztgoRangeSelect) || !(OptionSet & ztgoRowSelect)) return false;
+        ToggleMark({-1, Row()}, true);
+        return true;
+    case VK_DELETE: {
+        if (!(OptionSet & ztgoEditing) || !(OptionSet & ztgoEasyEdit) || !HorizontalMoves()) return true;
+        if (GetColParam(Col()).contains(u'-')) return false;
+        // What the owner makes of an empty text is stored.
+        QString value;
+        if (OnSetValue) OnSetValue(this, Col(), Row(), value);
+        SetCell(Col(), Row(), value);
+        update();
+        return true;
+    }
     case VK_F2:
         SetOptions(EditorShown() ? OptionSet & ~ztgoAlwaysShowEditor : OptionSet | ztgoAlwaysShowEditor);
-        break;
+        return true;
     default:
-        return std::nullopt;
+        return true;
     }
-    return cell;
 }
 
 // Tab and Enter: on to the next cell in InputDirection that takes input, backward with Shift. Where the walk stops

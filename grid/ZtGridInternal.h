@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZtGLib.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -8,8 +10,13 @@ class QKeyEvent;
 
 namespace ztgrid {
 
-// The key code of OnKeyDown, the key tables and WM_GRIDKEY that a Qt key stands for; 0 for a key they do not know.
+// The platform's virtual key code of a key, as OnKeyDown, the key tables and WM_GRIDKEY carry it: the code a US
+// keyboard gives the key, whatever the Shift state; 0 for a key that has none (letters beyond A to Z among them).
 int VirtualKey(const QKeyEvent& event);
+
+// How a column parameter aligns the cell text: "C" centres, else "R" aligns right, else "W" justifies; any other
+// letter leaves it left-aligned.
+TZtHorzAlign ColumnAlignment(const QString& param);
 
 // Sums of lines and sizes are taken in 64 bits and brought back into int, saturating at its ends.
 inline int Narrow(std::int64_t v) {

@@ -96,13 +96,6 @@ void DrawRangeOutline(Canvas& canvas, const TZtGrid& grid, int c, int r, const T
     }
 }
 
-TZtHorzAlign CellAlignment(const QString& param) {
-    if (param.contains(u'C')) return zthaCenter;
-    if (param.contains(u'R')) return zthaRight;
-    if (param.contains(u'W')) return zthaWidth;
-    return zthaLeft;
-}
-
 // Calls draw for the fixed lines, then for the scrolled ones from the first shown, while pos (which draw advances)
 // stays below end.
 template <class Draw> void ForEachShown(const TZtGridAxis& axis, const int& pos, int end, Draw draw) {
@@ -206,5 +199,5 @@ void TZtGrid::DrawCellText(Canvas& canvas, int ACol, int ARow, const TRect& cell
     params.MarginRight = 1;
     params.MarginBottom = 1;
     DrawMarkupText(canvas, {cell.Left, cell.Top, cell.Right - 1, cell.Bottom - 1}, text, nullptr,
-                   CellAlignment(GetColParam(ACol)), ztvaCenter, WordWrapOn, &params);
+                   ztgrid::ColumnAlignment(GetColParam(ACol)), ztvaCenter, WordWrapOn, &params);
 }

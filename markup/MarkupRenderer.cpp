@@ -1,4 +1,3 @@
-#include "AsciiCase.h"
 #include "BreakChars.h"
 #include "ZtGLib.h"
 #include "ZtLib.h"

@@ -1,6 +1,5 @@
 #include "ZtGLib.h"
 
-#include "AsciiCase.h"
 #include "ZtLib.h"
 
 #include <limits>

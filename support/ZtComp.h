@@ -49,7 +49,8 @@ public:
     // Typed text stops this many pixels before the right edge, clear of the button.
     int ButtonWidth() const;
     void SetButtonWidth(int v);
-    // The button acts only when this is set and the edit is enabled.
+    // Whether the button may act: DoButton asks only this. The button control is enabled while this is set and the
+    // edit is enabled.
     bool ButtonEnabled() const { return ButtonOn; }
     void SetButtonEnabled(bool v);
     TAlignment Alignment() const { return Align; }
@@ -71,7 +72,7 @@ public:
     void SetColor(TColor v);
     void SetFont(const TFont& v);
 
-    // Runs OnButtonClick through WM_EDITBUTTON, unless the button is disabled.
+    // Runs OnButtonClick through WM_EDITBUTTON, unless ButtonEnabled is off; a disabled edit does not stop it.
     void DoButton();
 
     bool AutoEnter = false;

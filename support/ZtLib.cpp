@@ -13,10 +13,6 @@ bool IsBlankChar(QChar c) {
     return c.unicode() <= 32;
 }
 
-QChar AsciiUpper(QChar c) {
-    return (c >= u'a' && c <= u'z') ? QChar(c.unicode() - 32) : c;
-}
-
 // Position (1-based) of the n-th separator at or after `from`, 0 when there are fewer.
 int NthSeparator(const QString& s, QChar sep, int n) {
     int found = 0;
@@ -52,6 +48,17 @@ bool IsBlank(const QString& s) {
     for (QChar c : s)
         if (!IsBlankChar(c)) return false;
     return true;
+}
+
+QChar AsciiUpper(QChar c) {
+    return (c >= u'a' && c <= u'z') ? QChar(c.unicode() - (u'a' - u'A')) : c;
+}
+
+QString AsciiUpper(const QString& s) {
+    QString result = s;
+    for (QChar& c : result)
+        c = AsciiUpper(c);
+    return result;
 }
 
 QString TrimBlanks(const QString& s) {

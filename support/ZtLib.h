@@ -18,6 +18,9 @@ public:
 // Text routines. Positions are 1-based; a blank is any character with a code up to 32.
 bool IsBlank(const QString& s);
 QString TrimBlanks(const QString& s);
+// Upper case for letters of the ASCII range only (a to z), as keywords and column letters are compared.
+QChar AsciiUpper(QChar c);
+QString AsciiUpper(const QString& s);
 QString LeftPart(const QString& s, int n);
 QString RestFrom(const QString& s, int n);
 QString CutLeft(QString& s, int n);

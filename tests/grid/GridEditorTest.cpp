@@ -54,6 +54,22 @@ struct EditWindow {
     std::vector<std::string> Committed;
 };
 
+TEST(GridEditor, TheColumnLettersAlignTheEditorAsTheyAlignTheCell) {
+    const struct {
+        QString param;
+        TAlignment expected;
+    } cases[] = {
+        {"C", taCenter},        {"RC", taCenter},     {"r", taRightJustify},
+        {"WR", taRightJustify}, {"W", taLeftJustify}, {"L", taLeftJustify},
+    };
+    for (const auto& c : cases) {
+        EditWindow w("L;" + c.param);
+        QTest::keyClick(w.grid, '5');
+        ASSERT_TRUE(w.grid->EditorShown()) << c.param.toStdString();
+        EXPECT_EQ(w.Editor()->Alignment(), c.expected) << c.param.toStdString();
+    }
+}
+
 TEST(GridEditor, TypingOpensTheEditorAndEnterStoresWhatTheHandlerLeaves) {
     EditWindow w;
     w.grid->OnSetValue = [&w](TZtGrid*, int c, int r, QString& value) {

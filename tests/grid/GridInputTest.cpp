@@ -315,15 +315,142 @@ TEST(GridInput, InsertTogglesRowMarksOnlyUnderRangeAndRowSelect) {
 
 TEST(GridInput, OnKeyDownComesFirstAndMaySwallowTheKey) {
     SmallGrid<> g;
-    std::vector<int> rowsSeen;
+    std::vector<std::pair<int, int>> keysAndRows;
     g.grid.OnKeyDown = [&](TZtGrid* grid, int& key, Qt::KeyboardModifiers shift) {
-        rowsSeen.push_back(grid->Row());
+        keysAndRows.emplace_back(key, grid->Row());
         if (shift & Qt::ControlModifier) key = 0;
     };
     QTest::keyClick(&g.grid, Qt::Key_Down);
     QTest::keyClick(&g.grid, Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_EQ(rowsSeen, (std::vector<int>{0, 1}));
+    EXPECT_EQ(keysAndRows, (std::vector<std::pair<int, int>>{{VK_DOWN, 0}, {17, 1}, {VK_DOWN, 1}}))
+        << "the Ctrl key itself comes first";
     EXPECT_EQ(g.grid.Row(), 1);
+}
+
+TEST(GridInput, OnKeyDownGetsTheVirtualKeyCodeOfEveryKey) {
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<int> codes; // with a modifier, its own key comes first
+    } cases[] = {
+        {"a", Qt::Key_A, Qt::NoModifier, {65}},
+        {"Shift+z", Qt::Key_Z, Qt::ShiftModifier, {16, 90}},
+        {"Ctrl+m", Qt::Key_M, Qt::ControlModifier, {17, 77}},
+        {"0", Qt::Key_0, Qt::NoModifier, {48}},
+        {"9", Qt::Key_9, Qt::NoModifier, {57}},
+        {"Shift+1 is the key 1", Qt::Key_Exclam, Qt::ShiftModifier, {16, 49}},
+        {"Shift+0", Qt::Key_ParenRight, Qt::ShiftModifier, {16, 48}},
+        {"Space", Qt::Key_Space, Qt::NoModifier, {32}},
+        {"Escape", Qt::Key_Escape, Qt::NoModifier, {27}},
+        {"Backspace", Qt::Key_Backspace, Qt::NoModifier, {8}},
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, {9}},
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, {16, 9}},
+        {"Enter", Qt::Key_Return, Qt::NoModifier, {13}},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, {13}},
+        {"F1", Qt::Key_F1, Qt::NoModifier, {112}},
+        {"F12", Qt::Key_F12, Qt::NoModifier, {123}},
+        {"Page Up", Qt::Key_PageUp, Qt::NoModifier, {33}},
+        {"Page Down", Qt::Key_PageDown, Qt::NoModifier, {34}},
+        {"End", Qt::Key_End, Qt::NoModifier, {35}},
+        {"Home", Qt::Key_Home, Qt::NoModifier, {36}},
+        {"Left", Qt::Key_Left, Qt::NoModifier, {37}},
+        {"Down", Qt::Key_Down, Qt::NoModifier, {40}},
+        {"Insert", Qt::Key_Insert, Qt::NoModifier, {45}},
+        {"Delete", Qt::Key_Delete, Qt::NoModifier, {46}},
+        {"Shift", Qt::Key_Shift, Qt::NoModifier, {16}},
+        {"Ctrl", Qt::Key_Control, Qt::NoModifier, {17}},
+        {"Alt", Qt::Key_Alt, Qt::NoModifier, {18}},
+        {"Caps Lock", Qt::Key_CapsLock, Qt::NoModifier, {20}},
+        {"Pause", Qt::Key_Pause, Qt::NoModifier, {19}},
+        {"Num Lock", Qt::Key_NumLock, Qt::NoModifier, {144}},
+        {"Menu", Qt::Key_Menu, Qt::NoModifier, {93}},
+        {"keypad 0", Qt::Key_0, Qt::KeypadModifier, {96}},
+        {"keypad 9", Qt::Key_9, Qt::KeypadModifier, {105}},
+        {"keypad *", Qt::Key_Asterisk, Qt::KeypadModifier, {106}},
+        {"keypad +", Qt::Key_Plus, Qt::KeypadModifier, {107}},
+        {"keypad -", Qt::Key_Minus, Qt::KeypadModifier, {109}},
+        {"keypad .", Qt::Key_Period, Qt::KeypadModifier, {110}},
+        {"keypad /", Qt::Key_Slash, Qt::KeypadModifier, {111}},
+        {"keypad 7 without Num Lock", Qt::Key_Home, Qt::KeypadModifier, {36}},
+        {"keypad 5 without Num Lock", Qt::Key_Clear, Qt::KeypadModifier, {12}},
+        {";", Qt::Key_Semicolon, Qt::NoModifier, {186}},
+        {"Shift+;", Qt::Key_Colon, Qt::ShiftModifier, {16, 186}},
+        {"=", Qt::Key_Equal, Qt::NoModifier, {187}},
+        {"Shift+=", Qt::Key_Plus, Qt::ShiftModifier, {16, 187}},
+        {",", Qt::Key_Comma, Qt::NoModifier, {188}},
+        {"-", Qt::Key_Minus, Qt::NoModifier, {189}},
+        {"Shift+-", Qt::Key_Underscore, Qt::ShiftModifier, {16, 189}},
+        {".", Qt::Key_Period, Qt::NoModifier, {190}},
+        {"/", Qt::Key_Slash, Qt::NoModifier, {191}},
+        {"`", Qt::Key_QuoteLeft, Qt::NoModifier, {192}},
+        {"[", Qt::Key_BracketLeft, Qt::NoModifier, {219}},
+        {"\\", Qt::Key_Backslash, Qt::NoModifier, {220}},
+        {"]", Qt::Key_BracketRight, Qt::NoModifier, {221}},
+        {"'", Qt::Key_Apostrophe, Qt::NoModifier, {222}},
+        {"Shift+'", Qt::Key_QuoteDbl, Qt::ShiftModifier, {16, 222}},
+    };
+    SmallGrid<> g;
+    g.grid.WantTabs = true;
+    std::vector<int> seen;
+    Qt::KeyboardModifiers lastShift;
+    g.grid.OnKeyDown = [&](TZtGrid*, int& key, Qt::KeyboardModifiers shift) {
+        seen.push_back(key);
+        lastShift = shift;
+        key = 0;
+    };
+    for (const auto& c : cases) {
+        seen.clear();
+        QTest::keyClick(&g.grid, c.key, c.modifiers);
+        EXPECT_EQ(seen, c.codes) << c.name;
+        EXPECT_EQ(lastShift & c.modifiers, c.modifiers) << c.name;
+    }
+    seen.clear();
+    // A Cyrillic letter has no code on a US keyboard.
+    QTest::sendKeyEvent(QTest::Press, &g.grid, Qt::Key(0x0424), QString(QChar(0x0444)), Qt::NoModifier);
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST(GridInput, AltWithALetterIsNoTyping) {
+    SmallGrid<EditorProbe> g;
+    g.grid.SetOptions(ztgoDefaultOptions | ztgoEditing | ztgoEasyEdit);
+    std::vector<int> keys;
+    std::vector<QChar> typed;
+    g.grid.OnKeyDown = [&](TZtGrid*, int& key, Qt::KeyboardModifiers) { keys.push_back(key); };
+    g.grid.OnKeyPress = [&](TZtGrid*, QChar& key) { typed.push_back(key); };
+    g.grid.TakeRequests();
+    QTest::keyClick(&g.grid, Qt::Key_A, Qt::AltModifier);
+    EXPECT_EQ(keys, (std::vector<int>{18, 65}));
+    EXPECT_TRUE(typed.empty());
+    EXPECT_TRUE(g.grid.TakeRequests().empty()) << "no editor";
+}
+
+TEST(GridInput, KeysTheGridRefusesLeaveTheRangeAnchor) {
+    const struct {
+        const char* name;
+        TZtGridOptions options;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {
+        {"Insert without row select", ztgoRangeSelect, Qt::Key_Insert, Qt::NoModifier},
+        {"Delete in a column not edited", ztgoRangeSelect | ztgoEditing | ztgoEasyEdit, Qt::Key_Delete, Qt::NoModifier},
+        {"Ctrl+Page Down", ztgoRangeSelect, Qt::Key_PageDown, Qt::ControlModifier},
+        {"Ctrl+Insert", ztgoRangeSelect | ztgoRowSelect, Qt::Key_Insert, Qt::ControlModifier},
+        {"a letter", ztgoRangeSelect, Qt::Key_X, Qt::NoModifier},
+    };
+    for (const auto& c : cases) {
+        HeaderGrid g(ztgoDefaultOptions | c.options);
+        g.grid.SetColParams("L;-");
+        Activate(g.grid);
+        QTest::mouseClick(&g.grid, Qt::LeftButton, Qt::ControlModifier, CellPoint(g.grid, 1, 2));
+        const TPoint anchor = g.grid.RangeAnchor();
+        ASSERT_NE(anchor, (TPoint{-1, -1})) << c.name;
+        const auto marked = Marked(g.grid);
+        QTest::keyClick(&g.grid, c.key, c.modifiers);
+        EXPECT_EQ(g.grid.RangeAnchor(), anchor) << c.name;
+        EXPECT_EQ(Current(g.grid), (TPoint{1, 2})) << c.name;
+        EXPECT_EQ(Marked(g.grid), marked) << c.name;
+    }
 }
 
 TEST(GridInput, F2SwitchesTheLastingEditingMode) {

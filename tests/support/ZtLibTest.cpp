@@ -69,6 +69,12 @@ TEST(Text, ReplaceAllScansFromTheRight) {
     EXPECT_EQ(ReplaceAll("x", "y", "xxx", 2), "xyy");
 }
 
+TEST(Text, AsciiUpperChangesOnlyTheLettersAToZ) {
+    EXPECT_EQ(AsciiUpper(QStringLiteral("l;r;c-w")), QStringLiteral("L;R;C-W"));
+    EXPECT_EQ(AsciiUpper(QString::fromUtf8("aäяz{`")), QString::fromUtf8("AäяZ{`"));
+    EXPECT_EQ(AsciiUpper(QChar(u'q')), QChar(u'Q'));
+}
+
 TEST(Text, PositionsAndCounts) {
     EXPECT_EQ(FindNth("a", "banana", 1, 2), 4);
     EXPECT_EQ(FindNth("ana", "banana", 1, 2), 4);
