@@ -50,14 +50,15 @@ private:
     QTimer Ask;
 };
 
+// Types the poster's printed width, in dots, into the output table.
 void SizePoster(TFMain& window, int widthDots) {
     QString value = QString::number(widthDots);
     window.OSetValue(window.O, 3, 1, value);
     ProcessPendingMessages();
 }
 
-// The window with a picture of `side` pixels square, as a poster `widthDots` wide on the default printer of the
-// private scheduler.
+// The window, shown, with the picture saved to picturePath and loaded from there, as a poster `widthDots` wide on
+// the default printer of the private scheduler.
 std::unique_ptr<TFMain> PosterWindow(TestDesktop& desktop, const QString& picturePath, const QImage& picture,
                                      int widthDots) {
     auto window = std::make_unique<TFMain>();
@@ -71,6 +72,7 @@ std::unique_ptr<TFMain> PosterWindow(TestDesktop& desktop, const QString& pictur
     return window;
 }
 
+// A picture of one colour.
 QImage Plain(int side) {
     QImage picture(side, side, QImage::Format_RGB32);
     picture.fill(QColor(40, 120, 200));
