@@ -56,21 +56,36 @@ void TFMain::BPrintClick(QPushButton* Sender) {
         PBar->setMaximum(static_cast<int>(std::clamp<std::int64_t>(expected, 1, std::numeric_limits<int>::max())));
         PBar->show();
         WalkSheets(document.get());
-        PBar->hide();
-        if (document && !State.StopRequested)
+        if (document && !State.StopRequested) {
+            // The bar goes on showing the handing over, which STOP (or closing the window) ends.
+            document->WatchSending([this](qint64 sent, qint64 total) {
+                ShowSending(sent, total);
+                return !State.StopRequested;
+            });
             Step(QStringLiteral("Не удалось завершить печать"), [&] { document->EndDoc(); });
+        }
+        PBar->hide();
         if (document && State.StopRequested) document->Abort();
     } catch (const JobFailure& failure) {
         if (document) document->Abort();
         PBar->hide();
         EndJob();
-        ShowError(windowTitle(), failure.Text, false);
+        // A job that the user stopped, or whose window closed, ends without a word.
+        if (!State.StopRequested) ShowError(windowTitle(), failure.Text, false);
         return;
     }
     EndJob();
 }
 
+void TFMain::ShowSending(qint64 sent, qint64 total) {
+    constexpr int Scale = 1000;
+    PBar->setFormat(QStringLiteral("Передача %p%"));
+    PBar->setMaximum(Scale);
+    PBar->setValue(total > 0 ? static_cast<int>(std::clamp<qint64>(sent * Scale / total, 0, Scale)) : 0);
+}
+
 void TFMain::EndJob() {
+    PBar->resetFormat();
     BStop->hide();
     BPrint->setEnabled(true);
     BPre->setEnabled(true);

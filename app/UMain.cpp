@@ -254,8 +254,9 @@ void TFMain::keyPressEvent(QKeyEvent* event) {
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {
-    // A job that is running stops at its next sheet; its document is abandoned.
+    // A job that is running stops at its next sheet, or its wait for the spooler ends now; its document is abandoned.
     State.StopRequested = true;
+    Printer().GiveUpWaiting();
     event->accept();
 }
 

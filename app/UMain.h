@@ -138,6 +138,8 @@ private:
     bool HandleSheet(PrintDocument* document, int g, int f, const TRect& source, const TRect& target,
                      bool& pageStarted);
     void StepProgress();
+    // Shows on the bar how much of the document has gone to the printer.
+    void ShowSending(qint64 sent, qint64 total);
     void EndJob();
 
     void CreateControls();

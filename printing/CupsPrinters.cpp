@@ -2,14 +2,22 @@
 
 #include "PdfDocument.h"
 #include "Platform.h"
+#include "SpoolerRequest.h"
 
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLocale>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <cmath>
 #include <cups/cups.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 const QString CupsPrinterServices::BuiltInPdfName = QStringLiteral("Печать в PDF");
 
@@ -25,90 +33,46 @@ struct Media {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
-// The reason libcups gives for the last failure, never empty.
+// The reason libcups gives for the last failure on this thread, never empty.
 std::string LastCupsError() {
     const char* text = cupsLastErrorString();
     return text && *text ? text : ippErrorString(cupsLastError());
 }
 
-// The reason to give when the scheduler has gone, which libcups tells only as some socket error, or for the
-// printer list as no printers at all; empty while the scheduler takes connections.
-std::optional<std::string> SpoolerSilence() {
-    constexpr int ConnectTimeoutMs = 3000;
-    http_t* http =
-        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ConnectTimeoutMs, nullptr);
-    if (!http) return "the print spooler at " + std::string(cupsServer()) + " does not answer";
-    httpClose(http);
-    return std::nullopt;
-}
-
-// The list of the spooler's printers, freed with the object.
-class Destinations {
-public:
-    Destinations() { Count = cupsGetDests2(CUPS_HTTP_DEFAULT, &List); }
-    ~Destinations() { cupsFreeDests(Count, List); }
-    Destinations(const Destinations&) = delete;
-    Destinations& operator=(const Destinations&) = delete;
-
-    std::vector<cups_dest_t*> Printers() const {
-        std::vector<cups_dest_t*> result;
-        for (int i = 0; i < Count; ++i)
-            if (!List[i].instance) result.push_back(&List[i]);
-        return result;
-    }
-
-    // The named printer; raises PrinterError saying why when the spooler does not list it.
-    cups_dest_t* Require(const QString& name) const {
-        if (cups_dest_t* dest = cupsGetDest(name.toUtf8().constData(), nullptr, Count, List)) return dest;
-        if (const auto silence = SpoolerSilence()) throw PrinterError(*silence);
-        throw PrinterError("the printer " + name.toStdString() + " no longer exists");
-    }
-
-    cups_dest_t* Default() const {
-        for (cups_dest_t* dest : Printers())
-            if (dest->is_default) return dest;
-        return nullptr;
-    }
-
-private:
-    int Count = 0;
-    cups_dest_t* List = nullptr;
-};
-
 // What the printer can tell of itself, freed with the object.
 class DestinationInfo {
 public:
-    explicit DestinationInfo(cups_dest_t* dest) : Dest(dest), Info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+    DestinationInfo(http_t* http, cups_dest_t* dest) : Http(http), Dest(dest), Info(cupsCopyDestInfo(http, dest)) {
         if (!Info) throw PrinterError("the printer does not answer: " + LastCupsError());
     }
     ~DestinationInfo() { cupsFreeDestInfo(Info); }
     DestinationInfo(const DestinationInfo&) = delete;
     DestinationInfo& operator=(const DestinationInfo&) = delete;
 
-    Media MediaFor(const QPageSize& paper) const {
+    Media MediaFor(const QSizeF& paperMm) const {
         cups_size_t size{};
-        const QSizeF mm = paper.size(QPageSize::Millimeter);
-        const bool found =
-            paper.isValid() && cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, Dest, Info, std::lround(mm.width() * 100),
-                                                      std::lround(mm.height() * 100), CUPS_MEDIA_FLAGS_DEFAULT, &size);
-        if (!found && !cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, Dest, Info, CUPS_MEDIA_FLAGS_DEFAULT, &size))
+        const bool found = paperMm.isValid() &&
+                           cupsGetDestMediaBySize(Http, Dest, Info, std::lround(paperMm.width() * 100),
+                                                  std::lround(paperMm.height() * 100), CUPS_MEDIA_FLAGS_DEFAULT, &size);
+        if (!found && !cupsGetDestMediaDefault(Http, Dest, Info, CUPS_MEDIA_FLAGS_DEFAULT, &size))
             throw PrinterError("the printer reports no paper size");
         return {QByteArray(size.media), size.width, size.length, size.left, size.top, size.right, size.bottom};
     }
 
-    // The printer's default paper ("media-default"; cupsGetDestMediaDefault would answer the spooler's own).
-    QPageSize DefaultPaper() const {
-        ipp_attribute_t* attribute = cupsFindDestDefault(CUPS_HTTP_DEFAULT, Dest, Info, "media");
+    // The printer's default paper in millimetres ("media-default"; cupsGetDestMediaDefault would answer the
+    // spooler's own); invalid when it has none.
+    QSizeF DefaultPaper() const {
+        ipp_attribute_t* attribute = cupsFindDestDefault(Http, Dest, Info, "media");
         cups_size_t size{};
-        if (!attribute || !cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, Dest, Info, ippGetString(attribute, 0, nullptr),
+        if (!attribute || !cupsGetDestMediaByName(Http, Dest, Info, ippGetString(attribute, 0, nullptr),
                                                   CUPS_MEDIA_FLAGS_DEFAULT, &size))
             return {};
-        return QPageSize(QSizeF(size.width / 100.0, size.length / 100.0), QPageSize::Millimeter);
+        return {size.width / 100.0, size.length / 100.0};
     }
 
     // The driver's default resolution; 300 dots per inch when the printer does not say.
     std::pair<int, int> Resolution() const {
-        ipp_attribute_t* attribute = cupsFindDestDefault(CUPS_HTTP_DEFAULT, Dest, Info, "printer-resolution");
+        ipp_attribute_t* attribute = cupsFindDestDefault(Http, Dest, Info, "printer-resolution");
         if (!attribute) return {300, 300};
         int y = 0;
         ipp_res_t units = IPP_RES_PER_INCH;
@@ -122,8 +86,26 @@ public:
     }
 
 private:
+    http_t* Http;
     cups_dest_t* Dest;
     cups_dinfo_t* Info;
+};
+
+// One printer of the spooler, freed with the object.
+class NamedDestination {
+public:
+    NamedDestination(http_t* http, const QString& name)
+        : Dest(cupsGetNamedDest(http, name.toUtf8().constData(), nullptr)) {
+        if (Dest) return;
+        if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
+            throw PrinterError("the printer " + name.toStdString() + " no longer exists");
+        throw PrinterError("the print spooler failed: " + LastCupsError());
+    }
+    ~NamedDestination() { cupsFreeDests(1, Dest); }
+    NamedDestination(const NamedDestination&) = delete;
+    NamedDestination& operator=(const NamedDestination&) = delete;
+
+    cups_dest_t* Dest;
 };
 
 QString DeviceUri(cups_dest_t* dest) {
@@ -178,7 +160,39 @@ PdfPageSetup SetupOf(const DeviceCaps& caps) {
     return setup;
 }
 
-void SubmitToSpooler(const QString& printer, const QByteArray& media, const QString& pdfPath) {
+using ClosingFlag = std::shared_ptr<std::atomic<bool>>;
+
+KeepWaiting UntilClosing(const ClosingFlag& closing) {
+    return [closing](const SpoolerProgress&) { return !closing->load(); };
+}
+
+std::vector<CupsPrinterServices::SpoolerPrinter> ListPrinters(http_t* http) {
+    cups_dest_t* list = nullptr;
+    const int count = cupsGetDests2(http, &list);
+    std::vector<CupsPrinterServices::SpoolerPrinter> printers;
+    for (int i = 0; i < count; ++i)
+        if (!list[i].instance)
+            printers.push_back({QString::fromUtf8(list[i].name), DeviceUri(&list[i]), list[i].is_default != 0});
+    cupsFreeDests(count, list);
+    // No printers is an answer too: the spooler says so with "not found".
+    if (count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
+        throw PrinterError("the print spooler failed: " + LastCupsError());
+    return printers;
+}
+
+// The printer's paper (the one asked for, else its default) and resolution.
+struct PrinterMetrics {
+    Media Paper;
+    std::pair<int, int> Dpi;
+};
+
+PrinterMetrics ReadMetrics(http_t* http, const QString& name, const QSizeF& paperMm) {
+    const NamedDestination printer(http, name);
+    const DestinationInfo info(http, printer.Dest);
+    return {info.MediaFor(paperMm), info.Resolution()};
+}
+
+int CreateJob(http_t* http, const QString& printer, const QByteArray& media) {
     cups_option_t* options = nullptr;
     int count = 0;
     // A poster is only a poster at its actual size: nothing may scale or re-centre the pages.
@@ -186,13 +200,64 @@ void SubmitToSpooler(const QString& printer, const QByteArray& media, const QStr
     count = cupsAddOption("fit-to-page", "false", count, &options);
     count = cupsAddOption("copies", "1", count, &options);
     if (!media.isEmpty()) count = cupsAddOption("media", media.constData(), count, &options);
-    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, printer.toUtf8().constData(),
-                                   QFile::encodeName(pdfPath).constData(), "", count, options);
+    const int job = cupsCreateJob(http, printer.toUtf8().constData(), "", count, options);
     cupsFreeOptions(count, options);
-    if (job != 0) return;
-    const std::string reason = LastCupsError();
-    if (const auto silence = SpoolerSilence()) throw PrinterError(*silence);
-    throw PrinterError("the spooler refused the document: " + reason);
+    if (job == 0) throw PrinterError("the spooler refused the document: " + LastCupsError());
+    return job;
+}
+
+// Sends the file as the job's one document, part by part, counting the bytes sent.
+void SendDocument(http_t* http, const QString& printer, int job, const QString& pdfPath, SpoolerProgress& progress) {
+    QFile file(pdfPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw PrinterError("cannot read the document: " + file.errorString().toStdString());
+    progress.Total.store(file.size());
+    const QByteArray name = printer.toUtf8();
+    if (cupsStartDocument(http, name.constData(), job, "", CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE)
+        throw PrinterError("the spooler refused the document: " + LastCupsError());
+    QByteArray part(64 * 1024, Qt::Uninitialized);
+    qint64 written = 0;
+    for (qint64 read; (read = file.read(part.data(), part.size())) > 0;) {
+        if (cupsWriteRequestData(http, part.constData(), static_cast<std::size_t>(read)) != HTTP_STATUS_CONTINUE)
+            throw PrinterError("the spooler did not take the document: " + LastCupsError());
+        written += read;
+        // What the spooler has read: bytes that wait in the connection's buffers (counted with their bookkeeping,
+        // so they may seem more than were written) were not taken by anyone yet.
+        int waiting = 0;
+        if (ioctl(httpGetFd(http), SIOCOUTQ, &waiting) != 0) waiting = 0;
+        progress.Done.store(std::max(progress.Done.load(), written - waiting));
+    }
+    if (file.error() != QFile::NoError)
+        throw PrinterError("cannot read the document: " + file.errorString().toStdString());
+    if (cupsFinishDocument(http, name.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE)
+        throw PrinterError("the spooler refused the document: " + LastCupsError());
+}
+
+// Hands the finished file to the spooler as one job. A job that is stopped, or that fails once created, is
+// cancelled as soon as the spooler answers, however late, so that nothing of it is printed. The watch has its say
+// once the document goes.
+void SubmitToSpooler(const QString& printer, const QByteArray& media, const QString& pdfPath, const SendingWatch& watch,
+                     const ClosingFlag& closing) {
+    const auto cancel = [printer](http_t* http, int job) {
+        cupsCancelJob2(http, printer.toUtf8().constData(), job, 0);
+    };
+    const int job = AskSpooler<int>(
+        [printer, media](http_t* http, SpoolerProgress&) { return CreateJob(http, printer, media); },
+        WhileWaiting::HandleEvents, UntilClosing(closing), std::function<void(http_t*, const int&)>(cancel));
+    try {
+        RunSpoolerRequest(
+            [printer, job, pdfPath](http_t* http, SpoolerProgress& progress) {
+                SendDocument(http, printer, job, pdfPath, progress);
+            },
+            WhileWaiting::HandleEvents,
+            [&watch, &closing](const SpoolerProgress& progress) {
+                return !closing->load() && watch(progress.Done.load(), progress.Total.load());
+            });
+    } catch (const PrinterError& error) {
+        SendToSpoolerUnwatched([cancel, job](http_t* http, SpoolerProgress&) { cancel(http, job); });
+        if (dynamic_cast<const SpoolerRequestGivenUp*>(&error)) return;
+        throw;
+    }
 }
 
 // Written afresh rather than copied: a copy would take the temporary file's private mode, where the user expects
@@ -216,52 +281,100 @@ void SaveAs(const QString& target, const QString& pdfPath) {
 } // namespace
 
 CupsPrinterServices::CupsPrinterServices() {
-    const Destinations destinations;
-    if (cups_dest_t* dest = destinations.Default()) {
-        Current.Name = QString::fromUtf8(dest->name);
-        try {
-            Current.Paper = DestinationInfo(dest).DefaultPaper();
-        } catch (const PrinterError&) {
-            Current.Paper = QPageSize();
-        }
+    // The default printer and its default paper, in millimetres.
+    using Default = std::optional<std::pair<QString, QSizeF>>;
+    Default found;
+    try {
+        found = AskSpooler<Default>(
+            [](http_t* http, SpoolerProgress&) -> Default {
+                for (const SpoolerPrinter& printer : ListPrinters(http)) {
+                    if (!printer.IsDefault) continue;
+                    try {
+                        const NamedDestination dest(http, printer.Name);
+                        return std::pair{printer.Name, DestinationInfo(http, dest.Dest).DefaultPaper()};
+                    } catch (const PrinterError&) {
+                        return std::pair{printer.Name, QSizeF()};
+                    }
+                }
+                return std::nullopt;
+            },
+            WhileWaiting::Repaint, UntilClosing(Closing));
+    } catch (const PrinterError&) {
+        SilentSince.start();
+    }
+    if (found) {
+        Current.Name = found->first;
+        if (found->second.isValid()) Current.Paper = QPageSize(found->second, QPageSize::Millimeter);
     } else {
         Current.Paper = LocaleDefaultPaper();
     }
 }
 
+bool CupsPrinterServices::SpoolerSilentLately() const {
+    // A query that the spooler kept waiting is not asked again at once: a refresh of the window asks several.
+    constexpr int SilenceKeptMs = 2 * SpoolerDeadlineMs;
+    return SilentSince.isValid() && SilentSince.elapsed() < SilenceKeptMs;
+}
+
+const std::vector<CupsPrinterServices::SpoolerPrinter>& CupsPrinterServices::SpoolerPrinters() {
+    if (SpoolerSilentLately()) return KnownPrinters;
+    try {
+        KnownPrinters =
+            AskSpooler<std::vector<SpoolerPrinter>>([](http_t* http, SpoolerProgress&) { return ListPrinters(http); },
+                                                    WhileWaiting::Repaint, UntilClosing(Closing));
+        SilentSince.invalidate();
+    } catch (const PrinterError&) {
+        SilentSince.start();
+    }
+    return KnownPrinters;
+}
+
 QStringList CupsPrinterServices::Printers() {
     QStringList list;
-    const Destinations destinations;
-    for (cups_dest_t* dest : destinations.Printers())
-        list << QString::fromUtf8(dest->name) + QStringLiteral(" on ") + DeviceUri(dest);
+    for (const SpoolerPrinter& printer : SpoolerPrinters())
+        list << printer.Name + QStringLiteral(" on ") + printer.Uri;
     list << BuiltInPdfName + QStringLiteral(" on ") + BuiltInPdfPort;
     return list;
 }
 
 int CupsPrinterServices::PrinterIndex() {
-    const Destinations destinations;
-    const auto printers = destinations.Printers();
+    const auto& printers = SpoolerPrinters();
     if (Current.Name.isEmpty()) return static_cast<int>(printers.size());
     for (std::size_t i = 0; i < printers.size(); ++i)
-        if (Current.Name == QString::fromUtf8(printers[i]->name)) return static_cast<int>(i);
+        if (Current.Name == printers[i].Name) return static_cast<int>(i);
     return -1;
 }
 
 DeviceCaps CupsPrinterServices::Capabilities() {
+    const QPageSize paper = Current.Paper.isValid() ? Current.Paper : LocaleDefaultPaper();
     if (Current.Name.isEmpty()) {
-        const QSizeF mm = Current.Paper.size(QPageSize::Millimeter);
-        const Media paper{
+        const QSizeF mm = paper.size(QPageSize::Millimeter);
+        const Media sheet{
             {}, static_cast<int>(std::lround(mm.width() * 100)), static_cast<int>(std::lround(mm.height() * 100))};
-        return CapsOf(paper, {BuiltInPdfDpi, BuiltInPdfDpi}, Current.Orientation);
+        return CapsOf(sheet, {BuiltInPdfDpi, BuiltInPdfDpi}, Current.Orientation);
     }
     // Asked of the spooler once for each choice of printer: the window asks at every redraw, and each answer is a
     // round trip to the scheduler (tens of milliseconds). Printing asks afresh.
-    if (!LastCaps) {
-        const Destinations destinations;
-        const DestinationInfo info(destinations.Require(Current.Name));
-        LastCaps = CapsOf(info.MediaFor(Current.Paper), info.Resolution(), Current.Orientation);
+    if (CapsCurrent) return *LastCaps;
+    if (!SpoolerSilentLately()) {
+        try {
+            const PrinterMetrics metrics =
+                AskSpooler<PrinterMetrics>([name = Current.Name, mm = Current.Paper.size(QPageSize::Millimeter)](
+                                               http_t* http, SpoolerProgress&) { return ReadMetrics(http, name, mm); },
+                                           WhileWaiting::Repaint, UntilClosing(Closing));
+            LastCaps = CapsOf(metrics.Paper, metrics.Dpi, Current.Orientation);
+            CapsCurrent = true;
+            return *LastCaps;
+        } catch (const PrinterError&) {
+            SilentSince.start();
+        }
     }
-    return *LastCaps;
+    if (LastCaps) return *LastCaps;
+    // Nothing was ever read: the paper chosen, at a common resolution, lets the window draw.
+    const QSizeF mm = paper.size(QPageSize::Millimeter);
+    return CapsOf(
+        {{}, static_cast<int>(std::lround(mm.width() * 100)), static_cast<int>(std::lround(mm.height() * 100))},
+        {300, 300}, Current.Orientation);
 }
 
 TPrinterOrientation CupsPrinterServices::Orientation() {
@@ -270,6 +383,10 @@ TPrinterOrientation CupsPrinterServices::Orientation() {
 }
 
 bool CupsPrinterServices::ExecuteSetupDialog(QWidget* parent) {
+    // Qt's dialog asks the spooler itself, with no deadline.
+    SilentSince.invalidate();
+    SpoolerPrinters();
+    if (SilentSince.isValid()) return ExecuteBuiltInOnlyDialog(parent);
     QPrinter printer(QPrinter::HighResolution);
     if (Current.Name.isEmpty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -286,24 +403,69 @@ bool CupsPrinterServices::ExecuteSetupDialog(QWidget* parent) {
     return true;
 }
 
+bool CupsPrinterServices::ExecuteBuiltInOnlyDialog(QWidget* parent) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Принтер"));
+    auto* layout = new QFormLayout(&dialog);
+    auto* silence = new QLabel(QStringLiteral("Диспетчер печати не отвечает: доступна только печать в PDF."));
+    silence->setObjectName(QStringLiteral("SpoolerSilence"));
+    silence->setWordWrap(true);
+    layout->addRow(silence);
+    auto* printers = new QComboBox;
+    printers->setObjectName(QStringLiteral("Printers"));
+    printers->addItem(BuiltInPdfName);
+    layout->addRow(QStringLiteral("Принтер:"), printers);
+    auto* papers = new QComboBox;
+    papers->setObjectName(QStringLiteral("Papers"));
+    for (const auto id : {QPageSize::A4, QPageSize::A3, QPageSize::A5, QPageSize::Letter, QPageSize::Legal})
+        papers->addItem(QPageSize::name(id), static_cast<int>(id));
+    const QPageSize paper = Current.Paper.isValid() ? Current.Paper : LocaleDefaultPaper();
+    papers->setCurrentIndex(std::max(0, papers->findData(static_cast<int>(paper.id()))));
+    layout->addRow(QStringLiteral("Бумага:"), papers);
+    auto* orientations = new QComboBox;
+    orientations->setObjectName(QStringLiteral("Orientations"));
+    orientations->addItem(QStringLiteral("Книжная"), QPageLayout::Portrait);
+    orientations->addItem(QStringLiteral("Альбомная"), QPageLayout::Landscape);
+    orientations->setCurrentIndex(Current.Orientation == QPageLayout::Landscape ? 1 : 0);
+    layout->addRow(QStringLiteral("Ориентация:"), orientations);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    Select({}, QPageSize(static_cast<QPageSize::PageSizeId>(papers->currentData().toInt())),
+           static_cast<QPageLayout::Orientation>(orientations->currentData().toInt()));
+    return true;
+}
+
 void CupsPrinterServices::Select(const QString& name, const QPageSize& paper, QPageLayout::Orientation orientation) {
     Current = {name, paper, orientation};
-    LastCaps.reset();
+    CapsCurrent = false;
 }
 
 std::unique_ptr<PrintDocument> CupsPrinterServices::BeginDoc() {
     if (Current.Name.isEmpty()) {
         const std::optional<QString> target = Application().ExecuteSavePdfDialog();
         if (!target) throw PrinterError("no file was chosen for the PDF document");
-        return std::make_unique<PdfDocument>(SetupOf(Capabilities()),
-                                             [target = *target](const QString& pdf) { SaveAs(target, pdf); });
+        return std::make_unique<PdfDocument>(
+            SetupOf(Capabilities()),
+            [target = *target](const QString& pdf, const SendingWatch&) { SaveAs(target, pdf); });
     }
     // Asked afresh: the metrics kept for drawing cannot tell whether the printer is still there.
-    const Destinations destinations;
-    const DestinationInfo info(destinations.Require(Current.Name));
-    const Media media = info.MediaFor(Current.Paper);
-    LastCaps = CapsOf(media, info.Resolution(), Current.Orientation);
-    return std::make_unique<PdfDocument>(
-        SetupOf(*LastCaps),
-        [name = Current.Name, media = media.Name](const QString& pdf) { SubmitToSpooler(name, media, pdf); });
+    const PrinterMetrics metrics =
+        AskSpooler<PrinterMetrics>([name = Current.Name, mm = Current.Paper.size(QPageSize::Millimeter)](
+                                       http_t* http, SpoolerProgress&) { return ReadMetrics(http, name, mm); },
+                                   WhileWaiting::HandleEvents, UntilClosing(Closing));
+    LastCaps = CapsOf(metrics.Paper, metrics.Dpi, Current.Orientation);
+    CapsCurrent = true;
+    SilentSince.invalidate();
+    return std::make_unique<PdfDocument>(SetupOf(*LastCaps),
+                                         [name = Current.Name, media = metrics.Paper.Name,
+                                          closing = Closing](const QString& pdf, const SendingWatch& watch) {
+                                             SubmitToSpooler(name, media, pdf, watch, closing);
+                                         });
+}
+
+void CupsPrinterServices::GiveUpWaiting() {
+    Closing->store(true);
 }

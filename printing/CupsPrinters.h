@@ -2,15 +2,20 @@
 
 #include "Printer.h"
 
+#include <QElapsedTimer>
 #include <QPageLayout>
 #include <QPageSize>
+#include <atomic>
+#include <memory>
 #include <optional>
+#include <vector>
 
 // The spooler's printers through libcups, followed by one built-in printer that writes a PDF file, so that the
 // program prints on a machine with no printer installed. The current printer starts as the spooler's default
 // (the built-in one when there is none); its paper and orientation are those chosen in the setup dialog.
-// While the spooler does not answer, or after the current printer was deleted, the metrics last read for it
-// stand in, so that the window still draws; BeginDoc always asks the spooler, and fails then.
+// No request keeps the window waiting past a deadline. While the spooler does not answer, or after the current
+// printer was deleted, the printers and the metrics last read stand in, so that the window still draws; BeginDoc
+// always asks the spooler, and fails then.
 class CupsPrinterServices : public PrinterServices {
 public:
     CupsPrinterServices();
@@ -21,11 +26,19 @@ public:
     TPrinterOrientation Orientation() override;
     bool ExecuteSetupDialog(QWidget* parent) override;
     std::unique_ptr<PrintDocument> BeginDoc() override;
+    void GiveUpWaiting() override;
 
     // Makes a spooler printer (or, with an empty name, the built-in PDF printer) current with the given paper.
     void Select(const QString& name, const QPageSize& paper, QPageLayout::Orientation orientation);
 
     static const QString BuiltInPdfName;
+
+    // A printer of the spooler as it lists it.
+    struct SpoolerPrinter {
+        QString Name;
+        QString Uri;
+        bool IsDefault = false;
+    };
 
 private:
     // A printer of the spooler; an empty name is the built-in PDF printer.
@@ -35,6 +48,15 @@ private:
         QPageLayout::Orientation Orientation = QPageLayout::Portrait;
     };
 
+    // The spooler's printers, asked afresh unless the spooler kept the last question waiting a moment ago.
+    const std::vector<SpoolerPrinter>& SpoolerPrinters();
+    bool SpoolerSilentLately() const;
+    bool ExecuteBuiltInOnlyDialog(QWidget* parent);
+
     Selection Current;
-    std::optional<DeviceCaps> LastCaps; // of the current selection
+    std::vector<SpoolerPrinter> KnownPrinters; // as the spooler last listed them
+    QElapsedTimer SilentSince;                 // valid while the spooler's last answer to a query is missing
+    std::optional<DeviceCaps> LastCaps;        // the metrics last read, of the current printer when CapsCurrent
+    bool CapsCurrent = false;
+    std::shared_ptr<std::atomic<bool>> Closing = std::make_shared<std::atomic<bool>>(false);
 };

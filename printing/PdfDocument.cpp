@@ -276,7 +276,7 @@ void PdfDocument::EndDoc() {
         if (!File.flush()) throw PrinterError("cannot write the document: " + File.errorString().toStdString());
         File.close();
         Open = false;
-        Deliver(File.fileName());
+        Deliver(File.fileName(), Watch);
     } catch (...) {
         Discard();
         throw;

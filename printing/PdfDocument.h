@@ -28,7 +28,8 @@ class JpegBlocks;
 // EndDoc hands the finished file to `deliver`; Abort, or destroying an unfinished document, deletes it.
 class PdfDocument : public PrintDocument {
 public:
-    using Delivery = std::function<void(const QString& pdfPath)>;
+    // Hands the finished file to the printer, telling the watch how far it has come.
+    using Delivery = std::function<void(const QString& pdfPath, const SendingWatch& watch)>;
 
     PdfDocument(const PdfPageSetup& setup, Delivery deliver);
     ~PdfDocument() override;

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -35,6 +36,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Told, while EndDoc hands a document to the printer, how many of its bytes went so far; false stops the handing
+// over and abandons the document.
+using SendingWatch = std::function<bool(qint64 sent, qint64 total)>;
+
 // One open print document. Page coordinates are printer dots from the top-left corner of the printable area.
 class PrintDocument {
 public:
@@ -42,10 +47,15 @@ public:
 
     virtual Canvas& PageCanvas() = 0;
     virtual void NewPage() = 0;
-    // Finishes the document and hands it to the printer.
+    // Finishes the document and hands it to the printer; returns early when the watch stops it.
     virtual void EndDoc() = 0;
     // Abandons the document: nothing of it is printed.
     virtual void Abort() = 0;
+
+    void WatchSending(SendingWatch watch) { Watch = std::move(watch); }
+
+protected:
+    SendingWatch Watch = [](qint64, qint64) { return true; };
 };
 
 // The printers of the desktop and the current one.
@@ -65,6 +75,8 @@ public:
     virtual bool ExecuteSetupDialog(QWidget* parent) = 0;
     // Opens a document with its first page ready; raises PrinterError on failure.
     virtual std::unique_ptr<PrintDocument> BeginDoc() = 0;
+    // The program is closing: a request to the spooler under way is given up at once, and no later one waited for.
+    virtual void GiveUpWaiting() {}
 };
 
 // The process-wide printer services, as the program's one window sees them. Tests install their own.

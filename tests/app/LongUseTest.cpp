@@ -25,7 +25,7 @@ public:
     std::unique_ptr<PrintDocument> BeginDoc() override {
         const PdfPageSetup setup{
             595.3, 841.9, Caps.LogPixelsX, Caps.LogPixelsY, Caps.PhysicalOffsetX, Caps.PhysicalOffsetY};
-        return std::make_unique<PdfDocument>(setup, [this](const QString& path) {
+        return std::make_unique<PdfDocument>(setup, [this](const QString& path, const SendingWatch&) {
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             Delivered.push_back(file.readAll());

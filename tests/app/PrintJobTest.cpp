@@ -150,6 +150,32 @@ TEST_F(PrintJob, StopAbandonsTheDocument) {
     ExpectIdle();
 }
 
+TEST_F(PrintJob, TheBarShowsTheSendingAndStopDuringItAbandonsTheDocument) {
+    StartWithPoster();
+    Platform.Printer.SendingTotal = 4000;
+    Platform.Printer.SendingSteps = {0, 1000, 2000, 3000};
+    std::vector<std::pair<int, QString>> shown;
+    Platform.Printer.DuringSending = [&](qint64 sent) {
+        shown.emplace_back(Window->PBar->value(), Window->PBar->text());
+        EXPECT_FALSE(Window->PBar->isHidden());
+        if (sent == 2000) Window->BStopClick();
+    };
+    Print();
+    const std::vector<std::pair<int, QString>> expected{{0, QStringLiteral("Передача 0%")},
+                                                        {250, QStringLiteral("Передача 25%")},
+                                                        {500, QStringLiteral("Передача 50%")}};
+    EXPECT_EQ(shown, expected);
+    ASSERT_EQ(Platform.Printer.Documents.size(), 1u);
+    EXPECT_TRUE(Platform.Printer.Documents[0].SendingStopped);
+    EXPECT_FALSE(Platform.Printer.Documents[0].Ended);
+    EXPECT_TRUE(Platform.Printer.Documents[0].Aborted);
+    EXPECT_TRUE(Platform.Desktop.ErrorBoxes.empty());
+    ExpectIdle();
+
+    // The next job counts sheets again.
+    EXPECT_EQ(Window->PBar->format(), QStringLiteral("%p%"));
+}
+
 TEST_F(PrintJob, AnExactCountPrintsABlankPageForTheSheetBeyondThePicture) {
     StartWithPicture(1000, 800);
     Type(3, 1, "9520"); // exactly two sheets across

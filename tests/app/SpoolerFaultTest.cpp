@@ -1,35 +1,104 @@
 #include "CupsPrinters.h"
 #include "QtPrinting.h"
 #include "SpoolerOutput.h"
+#include "SpoolerRequest.h"
 #include "TestPlatform.h"
 #include "UMain.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
+
+// Takes the scheduler of with-spooler, or one of its printers, away or brings it back.
+void Control(const QStringList& arguments) {
+    QProcess control;
+    control.start(qEnvironmentVariable("SPOOLER_CONTROL"), arguments);
+    ASSERT_TRUE(control.waitForFinished(30000));
+    ASSERT_EQ(control.exitCode(), 0) << control.readAllStandardError().toStdString();
+}
+
+// Counts the paintings of a widget, which a timer asks for every 50 ms: it moves only while events are handled.
+class RepaintCounter : public QObject {
+public:
+    explicit RepaintCounter(QWidget* widget) : Widget(widget) {
+        widget->installEventFilter(this);
+        QObject::connect(&Ask, &QTimer::timeout, widget, [widget] { widget->update(); });
+        Ask.start(50);
+    }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == Widget && event->type() == QEvent::Paint) ++Count;
+        return false;
+    }
+
+private:
+    QWidget* Widget;
+    QTimer Ask;
+};
+
+// Types the poster's printed width, in dots, into the output table.
+void SizePoster(TFMain& window, int widthDots) {
+    QString value = QString::number(widthDots);
+    window.OSetValue(window.O, 3, 1, value);
+    ProcessPendingMessages();
+}
+
+// The window, shown, with the picture saved to picturePath and loaded from there, as a poster `widthDots` wide on
+// the default printer of the private scheduler.
+std::unique_ptr<TFMain> PosterWindow(TestDesktop& desktop, const QString& picturePath, const QImage& picture,
+                                     int widthDots) {
+    auto window = std::make_unique<TFMain>();
+    EXPECT_TRUE(window->FormCreate());
+    window->show();
+    desktop.OpenDialogAnswer = picturePath;
+    EXPECT_TRUE(picture.save(picturePath));
+    window->BPictClick();
+    ProcessPendingMessages();
+    SizePoster(*window, widthDots);
+    return window;
+}
+
+// A picture of one colour.
+QImage Plain(int side) {
+    QImage picture(side, side, QImage::Format_RGB32);
+    picture.fill(QColor(40, 120, 200));
+    return picture;
+}
+
+// When the fault comes about.
+enum class Moment { BeforeChoosingAPrinter, BeforePrinting, BetweenPages, WhileSending };
 
 // A fault of the private scheduler of with-spooler, how to bring it about and how to undo it, and what the job
 // reports for it.
 struct Fault {
     const char* Name;
     QStringList Break, Repair;
-    bool DuringJob;  // after the first sheet is on its page, else after the printer was chosen
-    QString Step;    // the first line of the error box, up to its colon
-    QString Subject; // what the reason must name
+    Moment When;
+    QString Step;      // the first line of the error box, up to its colon
+    QString Subject;   // what the reason must name
+    bool PrinterStays; // the printer is still there, only the spooler does not answer
 };
 
 void PrintTo(const Fault& fault, std::ostream* os) {
     *os << fault.Name;
 }
 
-// A poster of four sheets on the default printer PosterPDF of the private scheduler, printed while the
-// scheduler or the printer is taken away.
+// A poster of four sheets on the default printer of the private scheduler, printed while the scheduler or the
+// printer is taken away.
 class SpoolerFaults : public ::testing::TestWithParam<Fault> {
 protected:
     void SetUp() override {
@@ -37,37 +106,22 @@ protected:
             GTEST_SKIP() << "needs the private scheduler of with-spooler";
         InstallPrinter(&Printers);
         InstallDesktop(&Desktop);
-        Window = std::make_unique<TFMain>();
-        ASSERT_TRUE(Window->FormCreate());
-        QImage picture(600, 600, QImage::Format_RGB32);
-        picture.fill(QColor(40, 120, 200));
-        Desktop.OpenDialogAnswer = Files.filePath("poster.bmp");
-        ASSERT_TRUE(picture.save(*Desktop.OpenDialogAnswer, "BMP"));
-        Window->BPictClick();
-        ProcessPendingMessages();
-        QString value = QStringLiteral("4000"); // dots: two sheets across and two down
-        Window->OSetValue(Window->O, 3, 1, value);
-        ProcessPendingMessages();
+        Window = PosterWindow(Desktop, Files.filePath("poster.bmp"), Plain(600), 4000); // 2 x 2 sheets
         ASSERT_EQ(Window->GSel->MarkCount(), 4);
         PdfsBefore = SpoolerOutput::WaitForPdfs(0, 0).size();
     }
 
     void TearDown() override {
         Repair();
+        Window.reset();
         InstallPrinter(nullptr);
         InstallDesktop(nullptr);
-    }
-
-    static void Control(const QStringList& arguments) {
-        QProcess control;
-        control.start(qEnvironmentVariable("SPOOLER_CONTROL"), arguments);
-        ASSERT_TRUE(control.waitForFinished(30000));
-        ASSERT_EQ(control.exitCode(), 0) << control.readAllStandardError().toStdString();
     }
 
     void Break(const Fault& fault) {
         Control(fault.Break);
         Repairs.push_back(fault.Repair);
+        Broken.start();
     }
 
     // Undoes what the test broke and has not repaired yet.
@@ -76,33 +130,84 @@ protected:
             Control(Repairs.back());
     }
 
+    // What the window shows of its printer.
+    QStringList PrinterShown() const {
+        return {Window->LPrint->text(), Window->LPrintPort->text(), Window->G->Rows().join(u'\n')};
+    }
+
     CupsPrinterServices Printers;
     TestDesktop Desktop;
-    std::unique_ptr<TFMain> Window;
     QTemporaryDir Files;
+    std::unique_ptr<TFMain> Window;
     int PdfsBefore = 0;
     std::vector<QStringList> Repairs;
+    QElapsedTimer Broken;
 };
+
+// What the next modal dialog showed, and when.
+struct DialogSeen {
+    QString Silence;
+    QStringList Printers;
+    qint64 AfterMs = -1;
+};
+
+// Answers the next modal dialog, confirming or cancelling it.
+void AnswerNextDialog(DialogSeen& seen, const QElapsedTimer& clock, bool confirm) {
+    QTimer::singleShot(50, [&seen, &clock, confirm] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return AnswerNextDialog(seen, clock, confirm);
+        seen.AfterMs = clock.elapsed();
+        if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("SpoolerSilence"))) seen.Silence = label->text();
+        if (auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("Printers")))
+            for (int i = 0; i < printers->count(); ++i)
+                seen.Printers << printers->itemText(i);
+        confirm ? dialog->accept() : dialog->reject();
+    });
+}
 
 TEST_P(SpoolerFaults, EndTheJobWithTheReasonAndTheNextPrintWorksOnceRepaired) {
     const Fault& fault = GetParam();
-    if (fault.DuringJob) {
+    const QStringList printerShown = PrinterShown();
+    switch (fault.When) {
+    case Moment::BeforeChoosingAPrinter: {
+        Break(fault);
+        DialogSeen seen;
+        AnswerNextDialog(seen, Broken, false);
+        Window->BPrinterClick();
+        EXPECT_LE(seen.AfterMs, SpoolerDeadlineMs + 1000);
+        EXPECT_EQ(seen.Printers, QStringList{CupsPrinterServices::BuiltInPdfName});
+        EXPECT_TRUE(seen.Silence.contains(QStringLiteral("не отвечает"))) << seen.Silence.toStdString();
+        Broken.start(); // the print below is what is timed
+        break;
+    }
+    case Moment::BeforePrinting:
+        Break(fault);
+        break;
+    case Moment::BetweenPages:
         // The job reports every sheet it handles before it pumps messages and puts the sheet on its page.
         Window->GSel->OnSelect = [this, &fault, handled = 0, show = Window->GSel->OnSelect](TZtGrid* grid, int col,
                                                                                             int row) mutable {
             if (++handled == 2) Break(fault);
             show(grid, col, row);
         };
-    } else {
-        Break(fault);
+        break;
+    case Moment::WhileSending:
+        QObject::connect(Window->PBar, &QProgressBar::valueChanged, Window.get(), [this, &fault] {
+            if (!Broken.isValid() && Window->PBar->format().startsWith(QStringLiteral("Передача"))) Break(fault);
+        });
+        break;
     }
 
-    QElapsedTimer clock;
-    clock.start();
+    const RepaintCounter repaints(Window.get());
     Window->BPrintClick(Window->BPrint);
-    const qint64 failureMs = clock.elapsed();
+    ASSERT_TRUE(Broken.isValid());
+    const qint64 failureMs = Broken.elapsed();
     RecordProperty("failure_ms", static_cast<int>(failureMs));
-    EXPECT_LT(failureMs, 5000) << "libcups waits too long for a scheduler that is gone";
+    std::cout << "[ measure  ] " << fault.Name << ": " << failureMs << " ms from the fault to the error box\n";
+    EXPECT_LT(failureMs, SpoolerDeadlineMs + 1000) << "the job waits too long for the spooler";
+    if (fault.Break.contains(QStringLiteral("--freeze"))) {
+        EXPECT_GE(repaints.Count, 10) << "the window did not repaint while it waited for the spooler";
+    }
 
     ASSERT_EQ(Desktop.ErrorBoxes.size(), 1u);
     const QStringList lines = Desktop.ErrorBoxes[0].Text.split(u'\r');
@@ -114,17 +219,23 @@ TEST_P(SpoolerFaults, EndTheJobWithTheReasonAndTheNextPrintWorksOnceRepaired) {
     EXPECT_TRUE(Window->BStop->isHidden());
     EXPECT_TRUE(Window->PBar->isHidden());
 
-    // The window still draws a sheet while the spooler is away: its printer's metrics are those last read.
+    // The window still draws a sheet while the spooler is away, and keeps showing the printer last known.
     EXPECT_NO_THROW({
         Window->GSel->MoveTo({2, 2}, true, true);
         ProcessPendingMessages();
     });
+    if (fault.PrinterStays) {
+        Window->RefreshPrinterTables();
+        ProcessPendingMessages();
+        EXPECT_EQ(PrinterShown(), printerShown);
+        SizePoster(*Window, 4000); // a refresh sizes the poster afresh
+    }
 
     Repair();
     // Nothing of the failed job waits in the queue, held or half-sent, nor came out of the printer: a job shows
-    // in the queue until cups-pdf has written its file.
+    // in the queue until cups-pdf has written its file, or until it is cancelled once the spooler answers again.
+    EXPECT_EQ(SpoolerOutput::WaitForPdfs(0, 10000).size(), PdfsBefore);
     EXPECT_EQ(SpoolerOutput::Run("lpstat", {"-o"}).trimmed(), QString());
-    EXPECT_EQ(SpoolerOutput::WaitForPdfs(0, 0).size(), PdfsBefore);
 
     Desktop.ErrorBoxes.clear();
     Window->BPrintClick(Window->BPrint);
@@ -136,18 +247,141 @@ TEST_P(SpoolerFaults, EndTheJobWithTheReasonAndTheNextPrintWorksOnceRepaired) {
 }
 
 const QString Scheduler = qEnvironmentVariable("CUPS_SERVER");
+const QString Begin = QStringLiteral("Не удалось начать печать");
+const QString End = QStringLiteral("Не удалось завершить печать");
 
 INSTANTIATE_TEST_SUITE_P(
     PrintJob, SpoolerFaults,
     ::testing::Values(
-        Fault{"SchedulerStoppedBeforePrinting", {"--stop"}, {"--start"}, false, "Не удалось начать печать", Scheduler},
-        Fault{"SchedulerStoppedBetweenPages", {"--stop"}, {"--start"}, true, "Не удалось завершить печать", Scheduler},
+        Fault{
+            "SchedulerStoppedBeforePrinting", {"--stop"}, {"--start"}, Moment::BeforePrinting, Begin, Scheduler, true},
+        Fault{"SchedulerStoppedBetweenPages", {"--stop"}, {"--start"}, Moment::BetweenPages, End, Scheduler, true},
         Fault{"PrinterDeletedAfterChoosingIt",
-              {"--remove", "PosterPDF"},
-              {"--add", "PosterPDF"},
-              false,
-              "Не удалось начать печать",
-              "PosterPDF"}),
+              {"--remove", SpoolerOutput::PosterPrinter()},
+              {"--add", SpoolerOutput::PosterPrinter()},
+              Moment::BeforePrinting,
+              Begin,
+              SpoolerOutput::PosterPrinter(),
+              false},
+        Fault{"SchedulerFrozenBeforeChoosingAPrinter",
+              {"--freeze"},
+              {"--thaw"},
+              Moment::BeforeChoosingAPrinter,
+              Begin,
+              Scheduler,
+              true},
+        Fault{
+            "SchedulerFrozenBeforePrinting", {"--freeze"}, {"--thaw"}, Moment::BeforePrinting, Begin, Scheduler, true},
+        Fault{"SchedulerFrozenBetweenPages", {"--freeze"}, {"--thaw"}, Moment::BetweenPages, End, Scheduler, true},
+        Fault{"SchedulerFrozenWhileSending", {"--freeze"}, {"--thaw"}, Moment::WhileSending, End, Scheduler, true}),
     [](const ::testing::TestParamInfo<Fault>& info) { return info.param.Name; });
+
+// A noisy JPEG, which compresses badly: its poster makes a document of several megabytes, more than the
+// connection to the scheduler holds while the scheduler takes nothing.
+QImage Noise(int side) {
+    QImage picture(side, side, QImage::Format_RGB32);
+    std::mt19937 random(24);
+    for (int y = 0; y < side; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < side; ++x)
+            line[x] = random() | 0xFF000000u;
+    }
+    return picture;
+}
+
+TEST_F(SpoolerFaults, StopWhileALargePosterIsSentCancelsTheJobAndTheWindowStaysAlive) {
+    Window = PosterWindow(Desktop, Files.filePath("noise.jpg"), Noise(1600), 40000);
+    ASSERT_GE(Window->GSel->MarkCount(), 200);
+    // The scheduler stops taking the document as it begins to come, which fills the connection's buffers; STOP is
+    // pressed half a second later.
+    QElapsedTimer sinceStop;
+    QObject::connect(Window->PBar, &QProgressBar::valueChanged, Window.get(), [&] {
+        if (Broken.isValid() || !Window->PBar->format().startsWith(QStringLiteral("Передача"))) return;
+        Break({"", {"--freeze"}, {"--thaw"}, Moment::WhileSending, {}, {}, true});
+        QTimer::singleShot(500, Window.get(), [&] {
+            EXPECT_FALSE(Window->PBar->isHidden());
+            sinceStop.start();
+            Window->BStop->click();
+        });
+    });
+    const RepaintCounter repaints(Window.get());
+    Window->BPrintClick(Window->BPrint);
+    ASSERT_TRUE(sinceStop.isValid());
+    EXPECT_LT(sinceStop.elapsed(), 500) << "STOP took too long to end the job";
+    EXPECT_GE(repaints.Count, 5);
+    EXPECT_TRUE(Desktop.ErrorBoxes.empty());
+    EXPECT_TRUE(Window->BPrint->isEnabled());
+    EXPECT_TRUE(Window->PBar->isHidden());
+
+    Repair();
+    EXPECT_EQ(SpoolerOutput::WaitForPdfs(0, 10000).size(), PdfsBefore);
+    EXPECT_EQ(SpoolerOutput::Run("lpstat", {"-o"}).trimmed(), QString());
+}
+
+TEST_F(SpoolerFaults, TheBuiltInPdfPrinterPrintsWhileTheSchedulerIsFrozen) {
+    Break({"", {"--freeze"}, {"--thaw"}, Moment::BeforeChoosingAPrinter, {}, {}, true});
+    DialogSeen seen;
+    AnswerNextDialog(seen, Broken, true);
+    Window->BPrinterClick();
+    EXPECT_EQ(seen.Printers, QStringList{CupsPrinterServices::BuiltInPdfName});
+    EXPECT_EQ(Window->LPrint->text(), CupsPrinterServices::BuiltInPdfName);
+    EXPECT_EQ(Window->PInfo.PixelsPerInchX(), 600);
+
+    Desktop.SavePdfAnswer = Files.filePath("poster.pdf");
+    QElapsedTimer clock;
+    clock.start();
+    Window->BPrintClick(Window->BPrint);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(Desktop.ErrorBoxes.empty()) << Desktop.ErrorBoxes[0].Text.toStdString();
+    EXPECT_EQ(SpoolerOutput::PageCount(Files.filePath("poster.pdf")), Window->GSel->MarkCount());
+}
+
+// Run by the test below, in a process of its own: starts a print while the scheduler is frozen and closes the
+// window a second later.
+TEST(ClosingWhileFrozen, Child) {
+    if (qEnvironmentVariable("MOZAIKON_CLOSING_CHILD").isEmpty()) GTEST_SKIP() << "run by EndsTheProgramAtOnce";
+    CupsPrinterServices printers;
+    TestDesktop desktop;
+    InstallPrinter(&printers);
+    InstallDesktop(&desktop);
+    QTemporaryDir files;
+    auto window = PosterWindow(desktop, files.filePath("poster.bmp"), Plain(600), 4000);
+    QTimer::singleShot(0, window.get(), [&] {
+        Control({"--freeze"});
+        QTimer::singleShot(1000, window.get(), [&] {
+            std::cout << "closing" << std::endl;
+            window->close();
+        });
+        window->BPrintClick(window->BPrint);
+    });
+    QApplication::exec();
+    EXPECT_TRUE(desktop.ErrorBoxes.empty());
+}
+
+TEST(ClosingWhileFrozen, EndsTheProgramAtOnce) {
+    if (qEnvironmentVariable("SPOOLER_CONTROL").isEmpty())
+        GTEST_SKIP() << "needs the private scheduler of with-spooler";
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("MOZAIKON_CLOSING_CHILD", "1");
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ClosingWhileFrozen.Child"});
+    QElapsedTimer sinceClosing;
+    QByteArray output;
+    while (!sinceClosing.isValid() && child.waitForReadyRead(30000)) {
+        output += child.readAllStandardOutput();
+        if (output.contains("closing\n")) sinceClosing.start();
+    }
+    const bool ended = child.waitForFinished(10000);
+    const qint64 endMs = sinceClosing.isValid() ? sinceClosing.elapsed() : -1;
+    Control({"--thaw"});
+    output += child.readAllStandardOutput();
+    ASSERT_TRUE(sinceClosing.isValid()) << output.toStdString();
+    ASSERT_TRUE(ended);
+    std::cout << "[ measure  ] " << endMs << " ms from closing the window to the end of the program\n";
+    EXPECT_LT(endMs, 1000);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
 
 } // namespace

@@ -16,6 +16,14 @@ QString PdfDirectory() {
     return qEnvironmentVariable("SPOOLER_PDF_DIR");
 }
 
+QString PosterPrinter() {
+    return qEnvironmentVariable("SPOOLER_POSTER_PRINTER");
+}
+
+QString MarginPrinter() {
+    return qEnvironmentVariable("SPOOLER_MARGIN_PRINTER");
+}
+
 QString Run(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);

@@ -11,6 +11,9 @@ namespace SpoolerOutput {
 
 // The folder cups-pdf writes to; empty when the tests do not run beside the private scheduler.
 QString PdfDirectory();
+// The run's cups-pdf printers: the default one without margins, and one whose driver declares margins.
+QString PosterPrinter();
+QString MarginPrinter();
 // Waits until `count` PDF files have appeared in the folder and no job is pending; returns their paths, oldest
 // first (fewer when the time runs out).
 QStringList WaitForPdfs(int count, int timeoutMs = 60000);

@@ -21,6 +21,13 @@ public:
     void EndDoc() override {
         if (!Owner.FailEndDoc.isEmpty()) throw PrinterError(Owner.FailEndDoc.toStdString());
         Flush();
+        for (const qint64 sent : Owner.SendingSteps) {
+            if (!Watch(sent, Owner.SendingTotal)) {
+                Current().SendingStopped = true;
+                return;
+            }
+            if (Owner.DuringSending) Owner.DuringSending(sent);
+        }
         Current().Ended = true;
     }
 

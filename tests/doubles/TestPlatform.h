@@ -18,6 +18,7 @@ public:
         std::vector<Page> Pages;
         bool Ended = false;
         bool Aborted = false;
+        bool SendingStopped = false; // the sending watch said stop during EndDoc
     };
 
     static DeviceCaps A4At600();
@@ -37,6 +38,10 @@ public:
     std::function<bool(TestPrinter&)> SetupDialog = [](TestPrinter&) { return false; };
     int SetupDialogCalls = 0;
     std::vector<Document> Documents;
+    // What EndDoc tells the sending watch: bytes sent so far of SendingTotal; DuringSending runs after each.
+    std::vector<qint64> SendingSteps;
+    qint64 SendingTotal = 0;
+    std::function<void(qint64 sent)> DuringSending;
     // When set, BeginDoc, NewPage or EndDoc raise PrinterError with this text.
     QString FailBeginDoc, FailNewPage, FailEndDoc;
 };

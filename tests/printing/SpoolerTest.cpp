@@ -20,11 +20,12 @@ protected:
 TEST_F(Spooler, ListsItsPrintersThenTheBuiltInPdfPrinterAndStartsAtTheDefault) {
     CupsPrinterServices printers;
     const QStringList list = printers.Printers();
-    EXPECT_TRUE(list.contains("PosterPDF on cups-pdf:/PosterPDF")) << list.join(" | ").toStdString();
-    EXPECT_TRUE(list.contains("MarginPDF on cups-pdf:/MarginPDF"));
+    const QString poster = SpoolerOutput::PosterPrinter() + " on cups-pdf:/" + SpoolerOutput::PosterPrinter();
+    EXPECT_TRUE(list.contains(poster)) << list.join(" | ").toStdString();
+    EXPECT_TRUE(list.contains(SpoolerOutput::MarginPrinter() + " on cups-pdf:/" + SpoolerOutput::MarginPrinter()));
     EXPECT_EQ(list.last(), CupsPrinterServices::BuiltInPdfName + " on FILE:");
     ASSERT_GE(printers.PrinterIndex(), 0);
-    EXPECT_EQ(list[printers.PrinterIndex()], "PosterPDF on cups-pdf:/PosterPDF");
+    EXPECT_EQ(list[printers.PrinterIndex()], poster);
 }
 
 TEST_F(Spooler, ReadsA4MetricsFromTheDriver) {
@@ -38,7 +39,7 @@ TEST_F(Spooler, ReadsA4MetricsFromTheDriver) {
     EXPECT_EQ(caps.PhysicalOffsetX, 0);
     EXPECT_EQ(caps.HorzRes, caps.PhysicalWidth);
 
-    printers.Select("PosterPDF", QPageSize(QPageSize::A4), QPageLayout::Landscape);
+    printers.Select(SpoolerOutput::PosterPrinter(), QPageSize(QPageSize::A4), QPageLayout::Landscape);
     const DeviceCaps landscape = printers.Capabilities();
     EXPECT_EQ(landscape.PhysicalWidth, caps.PhysicalHeight);
     EXPECT_EQ(landscape.PhysicalHeight, caps.PhysicalWidth);
@@ -47,7 +48,7 @@ TEST_F(Spooler, ReadsA4MetricsFromTheDriver) {
 
 TEST_F(Spooler, ADriverWithUnprintableMarginsReportsTheirOffsets) {
     CupsPrinterServices printers;
-    printers.Select("MarginPDF", QPageSize(QPageSize::A4), QPageLayout::Portrait);
+    printers.Select(SpoolerOutput::MarginPrinter(), QPageSize(QPageSize::A4), QPageLayout::Portrait);
     const DeviceCaps caps = printers.Capabilities();
     // The driver's imageable area of A4 is 18 36 577 806 points: 18 pt left, 842 - 806 = 36 pt top.
     EXPECT_NEAR(caps.PhysicalOffsetX, 18 / 72.0 * 300, 1.0);
@@ -55,7 +56,7 @@ TEST_F(Spooler, ADriverWithUnprintableMarginsReportsTheirOffsets) {
     EXPECT_NEAR(caps.HorzRes, (577 - 18) / 72.0 * 300, 1.0);
     EXPECT_NEAR(caps.VertRes, (806 - 36) / 72.0 * 300, 1.0);
 
-    printers.Select("MarginPDF", QPageSize(QPageSize::A4), QPageLayout::Landscape);
+    printers.Select(SpoolerOutput::MarginPrinter(), QPageSize(QPageSize::A4), QPageLayout::Landscape);
     const DeviceCaps landscape = printers.Capabilities();
     EXPECT_EQ(landscape.PhysicalOffsetX, caps.PhysicalOffsetY);
     EXPECT_NEAR(landscape.PhysicalOffsetY, (595 - 577) / 72.0 * 300, 1.0);
