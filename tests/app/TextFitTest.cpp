@@ -50,10 +50,18 @@ class TextFit : public MainWindowTest {
 protected:
     // Every text that painting the grid draws lies whole inside the rectangle that clips it.
     void ExpectCellTextsFit(TZtGrid* grid) {
+        // Tall enough to show every row; the column widths follow the width alone.
+        const QSize shown = grid->size();
+        grid->resize(shown.width(), shown.height() + grid->RowCount() * grid->DefRowHeight());
         QImage image(grid->ClientRect().size(), QImage::Format_RGB32);
         ClipRecordingCanvas canvas(&image);
         grid->PaintTo(canvas);
-        ASSERT_FALSE(canvas.Texts.empty());
+        grid->resize(shown);
+        QStringList drawn;
+        for (const auto& text : canvas.Texts)
+            drawn << text.Text;
+        for (int r = 0; r < grid->RowCount(); ++r)
+            ASSERT_TRUE(drawn.contains(grid->GetCell(0, r))) << "row " << r << " was not painted";
         for (const auto& drawn : canvas.Texts) {
             const int advance = Advance(ToQFont(drawn.Font), drawn.Text);
             EXPECT_TRUE(drawn.X >= drawn.Clip.Left && drawn.X + advance <= drawn.Clip.Right)
