@@ -50,3 +50,26 @@ void ShapeView::paintEvent(QPaintEvent*) {
     painter.setPen(ToQColor(LineColor));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
+
+RightAlignedLabel::RightAlignedLabel(QWidget* parent, int right, int top, int minWidth, int height,
+                                     const QWidget* leftNeighbour)
+    : QLabel(parent), Right(right), MinWidth(minWidth), LeftNeighbour(leftNeighbour) {
+    setAlignment(Qt::AlignRight | Qt::AlignTop);
+    setGeometry(right - minWidth, top, minWidth, height);
+}
+
+void RightAlignedLabel::SetText(const QString& text) {
+    if (!NaturalFont) NaturalFont = font();
+    const int room = Right - (LeftNeighbour->geometry().right() + 1 + Gap);
+    QFont fitted = *NaturalFont;
+    int advance = QFontMetrics(fitted).horizontalAdvance(text);
+    // Narrower steps until the text fits; the font system stretches faces that have no condensed cut.
+    for (int stretch = 95; advance > room && stretch >= 50; stretch -= 5) {
+        fitted.setStretch(stretch);
+        advance = QFontMetrics(fitted).horizontalAdvance(text);
+    }
+    setFont(fitted);
+    setText(text);
+    const int width = std::max(MinWidth, advance);
+    setGeometry(Right - width, y(), width, height());
+}

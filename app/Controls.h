@@ -3,9 +3,11 @@
 #include "Canvas.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // A picture control that shows its own 32-bit image and reports the mouse in image pixels.
 class ImageView : public QWidget {
@@ -46,4 +48,22 @@ protected:
 private:
     TColor Fill;
     TColor LineColor;
+};
+
+// A right-aligned label that keeps its right edge and grows to the left to show its whole text, but not over the
+// control at its left; a text wider than even that room is drawn condensed, so that no character is lost.
+class RightAlignedLabel : public QLabel {
+public:
+    // Starts at its minimum width with the right edge at right; leftNeighbour (a sibling) bounds its growth.
+    RightAlignedLabel(QWidget* parent, int right, int top, int minWidth, int height, const QWidget* leftNeighbour);
+
+    // Sets the text and fits the label to it. The font given before the first text is the label's natural font.
+    void SetText(const QString& text);
+
+private:
+    static constexpr int Gap = 4;
+    int Right;
+    int MinWidth;
+    const QWidget* LeftNeighbour;
+    std::optional<QFont> NaturalFont;
 };

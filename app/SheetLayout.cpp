@@ -57,13 +57,13 @@ void TFMain::RecalcSheets() {
         std::max<std::int64_t>(columns, 0) * std::max<std::int64_t>(rows, 0) > MaxSheetCells) {
         State.SheetsAcross = 0;
         State.SheetsDown = 0;
-        LRes->setText(QStringLiteral("Площадь, листов: ?"));
+        LRes->SetText(QStringLiteral("Площадь, листов: ?"));
         PostMessage(this, WM_SHOWSHEET, -1, -1);
         return;
     }
     State.SheetsAcross = *across;
     State.SheetsDown = *down;
-    LRes->setText(QStringLiteral("Площадь, листов: ") + FormatFixed4(*across, 1) + QStringLiteral(" x ") +
+    LRes->SetText(QStringLiteral("Площадь, листов: ") + FormatFixed4(*across, 1) + QStringLiteral(" x ") +
                   FormatFixed4(*down, 1));
 
     // Counts below -1 leave no sheet column; the grid takes a negative count as none.

@@ -83,7 +83,7 @@ void TFMain::LupaUpdate(std::int32_t wParam, std::int32_t lParam) {
     if (State.PictureWidth() < 2) return;
     if (wParam >= 0) State.LupaOriginX = wParam;
     if (lParam >= 0) State.LupaOriginY = lParam;
-    LLupaXY->setText(FirstField(DotsText(State.LupaOriginX, 1)) + u':' + FirstField(DotsText(State.LupaOriginY, 0)));
+    LLupaXY->SetText(FirstField(DotsText(State.LupaOriginX, 1)) + u':' + FirstField(DotsText(State.LupaOriginY, 0)));
 
     const SheetInputs in = ReadSheetInputs();
     if (in.PWd == 0 || in.PHd == 0) return;
@@ -142,7 +142,7 @@ void TFMain::ILupaMouseMove(Qt::MouseButtons Shift, int X, int Y) {
     const auto offsetX = TryRoundInt(static_cast<double>(static_cast<long double>(X) * State.LupaSpanX / LupaSize));
     const auto offsetY = TryRoundInt(static_cast<double>(static_cast<long double>(Y) * State.LupaSpanY / LupaSize));
     if (offsetX && offsetY)
-        LLupaXY->setText(FirstField(DotsText(*offsetX + State.LupaOriginX, 1)) + u':' +
+        LLupaXY->SetText(FirstField(DotsText(*offsetX + State.LupaOriginX, 1)) + u':' +
                          FirstField(DotsText(*offsetY + State.LupaOriginY, 0)));
     if (Shift & Qt::LeftButton) ILupaDblClick(nullptr);
 }

@@ -143,9 +143,9 @@ void TFMain::CreateControls() {
     };
     ILupa->OnDblClick = [this] { ILupaDblClick(ILupa); };
     Label1 = MakeLabel(this, 411, 4, 60, 13, QStringLiteral("1 кв.см"));
+    Label1->resize(Label1->sizeHint().width(), 13);
     Label2 = MakeLabel(this, 319, 4, 60, 13, QStringLiteral("Листы"));
-    LLupaXY = MakeLabel(this, 470, 4, 60, 13, QString());
-    LLupaXY->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    LLupaXY = new RightAlignedLabel(this, 530, 4, 0, 13, Label1);
 
     GPict = new QGroupBox(QStringLiteral(" Картинка "), this);
     GPict->setGeometry(7, 4, 305, 65);
@@ -173,9 +173,6 @@ void TFMain::CreateControls() {
 
     GroupBox2 = new QGroupBox(QStringLiteral(" Результат "), this);
     GroupBox2->setGeometry(7, 244, 305, 156);
-    LRes = MakeLabel(GroupBox2, 177, 137, 119, 13, QStringLiteral("Площадь, листов: ?"), true);
-    LRes->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    LRes->setEnabled(false);
     O = new TZtGrid(GroupBox2);
     O->setGeometry(8, 16, 289, 117);
     SetUpTable(O, 14, TableOptions | ztgoDrawFocusSelected | ztgoEditing | ztgoEasyEdit | ztgoHighlighting);
@@ -187,9 +184,14 @@ void TFMain::CreateControls() {
     O->OnSetValue = [this](TZtGrid* sender, int c, int r, QString& value) { OSetValue(sender, c, r, value); };
     O->OnGetDrawValue = [this](TZtGrid* sender, int c, int r, QString& value) { OGetDrawValue(sender, c, r, value); };
     CBProp = new QCheckBox(QStringLiteral("Сохр. пропорции"), GroupBox2);
-    CBProp->setGeometry(8, 136, 113, 17);
+    // The caption may reach towards the result label.
+    CBProp->setGeometry(8, 136, std::max(113, CBProp->sizeHint().width()), 17);
     CBProp->setChecked(true);
     CBProp->setEnabled(false);
+    LRes = new RightAlignedLabel(GroupBox2, 296, 137, 119, 13, CBProp);
+    LRes->setFont(BoldFont(LRes));
+    LRes->SetText(QStringLiteral("Площадь, листов: ?"));
+    LRes->setEnabled(false);
 
     GSel = new TZtGrid(this);
     GSel->setGeometry(319, 18, 86, 120);
@@ -219,6 +221,7 @@ void TFMain::CreateControls() {
     BPre = MakeButton(this, 8, 416, 26, 26, QString());
     BPre->setProperty("Tag", 1);
     BPre->setIcon(SlideShowGlyph());
+    BPre->setToolTip(QStringLiteral("Просмотр листов по одному"));
     BPre->setEnabled(false);
     connect(BPre, &QPushButton::clicked, this, [this] { BPrintClick(BPre); });
     BPrint = MakeButton(this, 48, 416, 89, 26, QStringLiteral("Пе&чатать"));

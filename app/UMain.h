@@ -93,7 +93,7 @@ public:
     QPushButton* BPrinter = nullptr;
     TZtGrid* G = nullptr;
     QGroupBox* GroupBox2 = nullptr;
-    QLabel* LRes = nullptr;
+    RightAlignedLabel* LRes = nullptr;
     TZtGrid* O = nullptr;
     QCheckBox* CBProp = nullptr;
     TZtGrid* GSel = nullptr;
@@ -108,7 +108,7 @@ public:
     ImageView* ILupa = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
-    QLabel* LLupaXY = nullptr;
+    RightAlignedLabel* LLupaXY = nullptr;
 
 protected:
     void WndProc(int msg, std::int32_t wParam, std::int32_t lParam) override;

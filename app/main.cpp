@@ -1,6 +1,7 @@
 #include "CupsPrinters.h"
 #include "Platform.h"
 #include "Printer.h"
+#include "Translations.h"
 #include "UMain.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mozaikon"));
+    const auto qtTranslations = InstallQtTranslations(QLocale::system());
     CupsPrinterServices printers;
     QtDesktop desktop;
     InstallPrinter(&printers);

@@ -4,6 +4,7 @@
 #include "ZtGLib.h"
 #include "ZtGridInternal.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -119,7 +120,14 @@ void TZtGrid::paintEvent(QPaintEvent* event) {
     buffer.fill(ToQColor(Color));
     QtCanvas canvas(&buffer);
     PaintTo(canvas);
-    QPainter(this).drawImage(client.topLeft(), buffer);
+    QPainter painter(this);
+    painter.drawImage(client.topLeft(), buffer);
+    // The grid with the keyboard focus, or its editor, shows it on its border: its cells look the same either way.
+    const QWidget* focused = QApplication::focusWidget();
+    if (frameWidth() > 0 && focused && (focused == this || isAncestorOf(focused))) {
+        painter.setPen(palette().color(QPalette::Highlight));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 void TZtGrid::PaintTo(Canvas& canvas) {

@@ -26,10 +26,16 @@ QFont::StyleHint StyleHintFor(const QString& name) {
     return QFont::SansSerif;
 }
 
+// The desktop's 8-point sans serif that windows and canvases start with, asked for by name: left to the font
+// system's guess it becomes a much wider face, and the window's texts no longer fit their controls. The first
+// family is metric-compatible with the face the layout was made for.
+const QStringList DefaultSansFamilies = {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
+
 } // namespace
 
 QFont ToQFont(const TFont& font) {
     QFont result(font.Name);
+    if (font.Name == TFont().Name) result.setFamilies(DefaultSansFamilies);
     result.setStyleHint(StyleHintFor(font.Name));
     result.setBold(font.Style & fsBold);
     result.setItalic(font.Style & fsItalic);

@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <cmath>
 #include <cups/cups.h>
@@ -397,6 +398,9 @@ bool CupsPrinterServices::ExecuteSetupDialog(QWidget* parent) {
     printer.setPageOrientation(Current.Orientation);
     QPrintDialog dialog(&printer, parent);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    // The dialog only chooses the printer; nothing is printed when it is confirmed.
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* confirm = buttons->button(QDialogButtonBox::Ok)) confirm->setText(QStringLiteral("Выбрать"));
     if (dialog.exec() != QDialog::Accepted) return false;
     Select(printer.outputFormat() == QPrinter::PdfFormat ? QString() : printer.printerName(),
            printer.pageLayout().pageSize(), printer.pageLayout().orientation());

@@ -4,7 +4,11 @@
 #include "SpoolerOutput.h"
 #include "TestPlatform.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -119,6 +123,21 @@ TEST_F(Spooler, TheBuiltInPrinterWritesTheChosenFile) {
 
     platform.Desktop.SavePdfAnswer.reset();
     EXPECT_THROW(printers.BeginDoc(), PrinterError);
+}
+
+// The printer dialog only chooses: its confirm button must not promise to print.
+TEST_F(Spooler, ThePrinterDialogConfirmsWithAChoiceAndCancelChangesNothing) {
+    CupsPrinterServices printers;
+    QString confirm;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog) return;
+        if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
+            if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) confirm = ok->text();
+        dialog->close();
+    });
+    EXPECT_FALSE(printers.ExecuteSetupDialog(nullptr));
+    EXPECT_EQ(confirm, "Выбрать");
 }
 
 } // namespace

@@ -1,0 +1,156 @@
+#include "MainWindowFixture.h"
+
+#include "QtCanvas.h"
+
+#include <QCheckBox>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+
+namespace {
+
+// A canvas that draws like the grid's own and remembers each text with the rectangle that clips it.
+class ClipRecordingCanvas : public QtCanvas {
+public:
+    struct Drawn {
+        TRect Clip;
+        int X;
+        QString Text;
+        TFont Font;
+    };
+
+    using QtCanvas::QtCanvas;
+    void TextRect(const TRect& clip, int x, int y, const QString& text) override {
+        Texts.push_back({clip, x, text, Font});
+        QtCanvas::TextRect(clip, x, y, text);
+    }
+
+    std::vector<Drawn> Texts;
+};
+
+// Spaces around a caption carry no ink; "&" marks the accelerator.
+int Advance(const QFont& font, QString text) {
+    return QFontMetrics(font).horizontalAdvance(text.remove(u'&').trimmed());
+}
+
+// A printer whose sheet is 10 x 10 metres at 2400 dpi: the widest values the printer table can show.
+DeviceCaps HugeSheetAt2400() {
+    DeviceCaps caps = TestPrinter::A4At600();
+    caps.PhysicalWidth = caps.PhysicalHeight = 944646; // 1000 cm
+    caps.PhysicalOffsetX = caps.PhysicalOffsetY = 944;
+    caps.HorzRes = caps.VertRes = 942758;
+    caps.LogPixelsX = caps.LogPixelsY = 2400;
+    return caps;
+}
+
+class TextFit : public MainWindowTest {
+protected:
+    // Every text that painting the grid draws lies whole inside the rectangle that clips it.
+    void ExpectCellTextsFit(TZtGrid* grid) {
+        // Tall enough to show every row; the column widths follow the width alone.
+        const QSize shown = grid->size();
+        grid->resize(shown.width(), shown.height() + grid->RowCount() * grid->DefRowHeight());
+        QImage image(grid->ClientRect().size(), QImage::Format_RGB32);
+        ClipRecordingCanvas canvas(&image);
+        grid->PaintTo(canvas);
+        grid->resize(shown);
+        QStringList drawn;
+        for (const auto& text : canvas.Texts)
+            drawn << text.Text;
+        for (int r = 0; r < grid->RowCount(); ++r)
+            ASSERT_TRUE(drawn.contains(grid->GetCell(0, r))) << "row " << r << " was not painted";
+        for (const auto& drawn : canvas.Texts) {
+            const int advance = Advance(ToQFont(drawn.Font), drawn.Text);
+            EXPECT_TRUE(drawn.X >= drawn.Clip.Left && drawn.X + advance <= drawn.Clip.Right)
+                << grid->objectName().toStdString() << ": \"" << drawn.Text.toStdString() << "\" is " << advance
+                << " px at x " << drawn.X << ", its room " << drawn.Clip.Left << ".." << drawn.Clip.Right;
+        }
+    }
+
+    // A label grown to its text covers none of the controls beside it.
+    static void ExpectCoversNoOther(const QLabel* label) {
+        for (QObject* other : label->parent()->children()) {
+            auto* sibling = qobject_cast<QWidget*>(other);
+            if (!sibling || sibling == label || sibling->isHidden()) continue;
+            EXPECT_FALSE(label->geometry().intersects(sibling->geometry()))
+                << "\"" << label->text().toStdString() << "\" covers a " << sibling->metaObject()->className();
+        }
+    }
+
+    // Labels, buttons, check boxes and group box titles: the caption's advance within the room the style leaves.
+    void ExpectControlCaptionsFit() {
+        for (QLabel* label : Window->findChildren<QLabel*>()) {
+            if (label->text().isEmpty()) continue;
+            EXPECT_LE(Advance(label->font(), label->text()), label->contentsRect().width())
+                << "label \"" << label->text().toStdString() << "\"";
+        }
+        for (QPushButton* button : Window->findChildren<QPushButton*>()) {
+            if (button->text().isEmpty()) continue;
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+            EXPECT_LE(icon + Advance(button->font(), button->text()), contents.width())
+                << "button \"" << button->text().toStdString() << "\"";
+        }
+        for (QCheckBox* box : Window->findChildren<QCheckBox*>()) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const QRect contents = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+            EXPECT_LE(Advance(box->font(), box->text()), contents.width())
+                << "check box \"" << box->text().toStdString() << "\"";
+        }
+        for (QGroupBox* group : Window->findChildren<QGroupBox*>()) {
+            QStyleOptionGroupBox option;
+            option.initFrom(group);
+            option.text = group->title();
+            option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+            const QRect title =
+                group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+            EXPECT_LE(Advance(group->font(), group->title()), title.width())
+                << "group box \"" << group->title().toStdString() << "\"";
+            EXPECT_LE(title.right(), group->rect().right());
+        }
+    }
+};
+
+TEST_F(TextFit, TheWindowFontIsTheMetricCompatibleSans) {
+    Start();
+    EXPECT_EQ(QFontInfo(Window->font()).family(), "Liberation Sans");
+    EXPECT_EQ(QFontInfo(Window->font()).pixelSize(), 11);
+    EXPECT_EQ(QFontInfo(ToQFont(Window->O->Font)).family(), "Liberation Sans");
+}
+
+// The tables with their widest values: a 10 m sheet at 2400 dpi, a picture 10 m wide, margins so wide that the
+// printable width turns negative, and the magnifier at the far corner.
+TEST_F(TextFit, EveryTextTheWindowWritesFitsItsControl) {
+    Platform.Printer.Caps = HugeSheetAt2400();
+    StartWithPicture(3000, 2000);
+    Type(3, 1, "944646");
+    Type(3, 7, "944646");
+    Type(3, 9, "944646");
+    Type(3, 5, "-944646");
+    PostMessage(Window.get(), WM_LUPAUPDATE, 944646, 944646);
+    RunQueue();
+    ASSERT_EQ(Values(Window->O, 11), (QStringList{"-1000.00", "-393.60", "-944646"}));
+    ASSERT_EQ(Window->LLupaXY->text(), "1000.00:1000.00");
+    EXPECT_EQ(Window->LLupaXY->geometry().right() + 1, 530);
+    ExpectCoversNoOther(Window->LLupaXY);
+    ExpectCellTextsFit(Window->G);
+    ExpectCellTextsFit(Window->O);
+    ExpectControlCaptionsFit();
+}
+
+// The sheet counts of a 10 m poster on A4.
+TEST_F(TextFit, TheSheetCountsOfALargePosterFit) {
+    StartWithPicture(1000, 800);
+    Type(1, 1, "1000");
+    ASSERT_EQ(Window->LRes->text(), "Площадь, листов: 49.6 x 27.7");
+    ExpectCoversNoOther(Window->LRes);
+    ExpectControlCaptionsFit();
+}
+
+} // namespace
