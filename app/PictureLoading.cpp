@@ -15,10 +15,13 @@ const QString LoadErrorText = QStringLiteral("Ошибка при загрузк
 OpenDialogOptions PictureDialogOptions() {
     return {QStringLiteral("Открыть картинку"),
             QStringLiteral("jpg"),
-            {QStringLiteral("Все поддерживаемые (*.jpg *.jpeg *.bmp *.ico *.emf *.wmf)"),
+            {QStringLiteral("Все поддерживаемые (*.jpg *.jpeg *.bmp *.ico *.emf *.wmf *.png *.tif *.tiff *.webp *.gif "
+                            "*.svg *.heic *.heif)"),
              QStringLiteral("JPEG Image File (*.jpg)"), QStringLiteral("JPEG Image File (*.jpeg)"),
              QStringLiteral("Bitmaps (*.bmp)"), QStringLiteral("Icons (*.ico)"),
              QStringLiteral("Enhanced Metafiles (*.emf)"), QStringLiteral("Metafiles (*.wmf)"),
+             QStringLiteral("PNG (*.png)"), QStringLiteral("TIFF (*.tif;*.tiff)"), QStringLiteral("WebP (*.webp)"),
+             QStringLiteral("GIF (*.gif)"), QStringLiteral("SVG (*.svg)"), QStringLiteral("HEIF (*.heic;*.heif)"),
              QStringLiteral("Все файлы (*)")}};
 }
 
@@ -26,12 +29,15 @@ OpenDialogOptions PictureDialogOptions() {
 
 void TFMain::BPictClick() {
     const std::optional<QString> file = Application().ExecuteOpenDialog(this, PictureDialogOptions());
-    if (!file) return;
+    if (file) LoadPicture(*file);
+}
+
+void TFMain::LoadPicture(const QString& fileName) {
     try {
         // The picture is decoded apart and taken over only when it is whole: a failure changes nothing.
-        LoadedPicture picture = LoadPictureFile(*file);
+        LoadedPicture picture = LoadPictureFile(fileName);
         if (picture.Image.width() < 2 || picture.Image.height() < 2) throw PictureError("smaller than 2 x 2 pixels");
-        AcceptPicture(std::move(picture), *file);
+        AcceptPicture(std::move(picture), fileName);
     } catch (const std::exception&) {
         ShowError(windowTitle(), LoadErrorText, false);
     }

@@ -42,6 +42,8 @@ public:
     // Picture and printer choice.
     void BPictClick();
     void BPrinterClick();
+    // Loads a picture file as if it were chosen in the open dialog; a failure shows the error box and changes nothing.
+    void LoadPicture(const QString& fileName);
     // Takes a decoded picture as the working bitmap and resets the tables to one printer dot per pixel.
     void AcceptPicture(LoadedPicture picture, const QString& fileName);
 

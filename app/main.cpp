@@ -1,4 +1,5 @@
 #include "CupsPrinters.h"
+#include "DesktopStart.h"
 #include "Platform.h"
 #include "Printer.h"
 #include "Translations.h"
@@ -18,5 +19,7 @@ int main(int argc, char** argv) {
     TFMain FMain;
     if (!FMain.FormCreate()) return 0;
     FMain.show();
+    AcceptPictureDrops(FMain);
+    OpenPictureArgument(FMain, QApplication::arguments());
     return QApplication::exec();
 }

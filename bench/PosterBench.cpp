@@ -1,5 +1,5 @@
 // Prints the program's performance table: each figure beside its reference, measured in the same run on pictures
-// generated here (a 24 MP and a 100 MP photo-like JPEG of quality 90, and the 24 MP one as a BMP).
+// generated here (a 24 MP and a 100 MP photo-like JPEG of quality 90, and the 24 MP one as a BMP and a PNG).
 #include "CupsPrinters.h"
 #include "Measure.h"
 #include "Messages.h"
@@ -241,7 +241,26 @@ void PreviewFigures(const QString& jpeg100, std::vector<Row>& rows) {
                     show <= 1.5 * scale && show < 0.020});
 }
 
+// Prints the poster of a picture that goes into the PDF as pixels, beside one zlib pass over its bitmap.
+void PixelPosterFigure(const QString& file, const std::string& kind, const QString& pdf, std::vector<Row>& rows) {
+    Window window;
+    window.Load(file);
+    window.TypeWidth(PosterWidthDots);
+    const QImage& bitmap = window.Main->State.PictureBitmap->Image();
+    const auto [print, zlib] = BestSecondsInTurns(
+        2, [&] { window.Print(pdf); },
+        [&] {
+            std::vector<Bytef> packed(compressBound(static_cast<uLong>(bitmap.sizeInBytes())));
+            uLongf size = static_cast<uLongf>(packed.size());
+            compress2(packed.data(), &size, bitmap.constBits(), static_cast<uLong>(bitmap.sizeInBytes()),
+                      Z_DEFAULT_COMPRESSION);
+        });
+    rows.push_back({"printing the same poster of the 24 MP " + kind, Ms(print), Ms(zlib) + " zlib of the whole bitmap",
+                    Times(print / zlib), "<= 2 x", print <= 2 * zlib});
+}
+
 void PrintFigures(const QString& jpeg, const QString& bmp, const QString& folder, std::vector<Row>& rows) {
+    const QString png = folder + "/photo-24mp.png";
     const QString pdf = folder + "/jpeg-poster.pdf";
     {
         Window window;
@@ -272,21 +291,10 @@ void PrintFigures(const QString& jpeg, const QString& bmp, const QString& folder
                         Times(printBytes / bitmapBytes), "<= 1.10 x + 50 MB",
                         printBytes <= 1.10 * bitmapBytes + 50 * MiB});
         window.Main->State.PictureBitmap->Image().save(bmp, "BMP");
+        window.Main->State.PictureBitmap->Image().save(png, "PNG");
     }
-    Window window;
-    window.Load(bmp);
-    window.TypeWidth(PosterWidthDots);
-    const QImage& bitmap = window.Main->State.PictureBitmap->Image();
-    const auto [print, zlib] = BestSecondsInTurns(
-        2, [&] { window.Print(folder + "/bmp-poster.pdf"); },
-        [&] {
-            std::vector<Bytef> packed(compressBound(static_cast<uLong>(bitmap.sizeInBytes())));
-            uLongf size = static_cast<uLongf>(packed.size());
-            compress2(packed.data(), &size, bitmap.constBits(), static_cast<uLong>(bitmap.sizeInBytes()),
-                      Z_DEFAULT_COMPRESSION);
-        });
-    rows.push_back({"printing the same poster of the 24 MP BMP", Ms(print), Ms(zlib) + " zlib of the whole bitmap",
-                    Times(print / zlib), "<= 2 x", print <= 2 * zlib});
+    PixelPosterFigure(bmp, "BMP", folder + "/bmp-poster.pdf", rows);
+    PixelPosterFigure(png, "PNG", folder + "/png-poster.pdf", rows);
 }
 
 } // namespace

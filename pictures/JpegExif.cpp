@@ -51,13 +51,16 @@ int OrientationEntry(const TiffFields& tiff) {
 
 } // namespace
 
-int ExifOrientation(QByteArrayView segment) {
-    const QByteArrayView exifHeader("Exif\0\0", 6);
-    if (!segment.startsWith(exifHeader)) return 1;
-    const QByteArrayView tiff = segment.sliced(exifHeader.size());
+int TiffOrientation(QByteArrayView tiff) {
     if (tiff.startsWith("MM")) return OrientationEntry(TiffFields(tiff, true));
     if (tiff.startsWith("II")) return OrientationEntry(TiffFields(tiff, false));
     return 1;
+}
+
+int ExifOrientation(QByteArrayView segment) {
+    const QByteArrayView exifHeader("Exif\0\0", 6);
+    if (!segment.startsWith(exifHeader)) return 1;
+    return TiffOrientation(segment.sliced(exifHeader.size()));
 }
 
 QImage OrientedByExif(const QImage& image, int orientation) {

@@ -7,6 +7,10 @@
 // Exif, records none or is damaged.
 int ExifOrientation(QByteArrayView segment);
 
+// The orientation (1 to 8) in the first directory of a TIFF structure: a TIFF file, or Exif data after its header.
+// 1 (as stored) when it records none or is damaged.
+int TiffOrientation(QByteArrayView tiff);
+
 // The image turned and mirrored so that it shows upright, for an Exif orientation of 1 to 8; orientations 5 to 8
 // swap width and height.
 QImage OrientedByExif(const QImage& image, int orientation);

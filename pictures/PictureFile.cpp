@@ -1,9 +1,12 @@
 #include "PictureFile.h"
 
 #include "BmpDecoder.h"
+#include "HeifDecoder.h"
 #include "IcoDecoder.h"
 #include "JpegDecoder.h"
 #include "MetafileLoader.h"
+#include "QtImageDecoder.h"
+#include "SvgDecoder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,7 +28,74 @@ QByteArray ReadPictureBytes(const QString& path, std::int64_t memoryLimit) {
     return bytes;
 }
 
+using PictureLoader = LoadedPicture (*)(const QString& path, std::int64_t memoryLimit);
+
+template <QtImageFormat Format> LoadedPicture LoadWithQt(const QString& path, std::int64_t memoryLimit) {
+    return {DecodeWithQt(ReadPictureBytes(path, memoryLimit), Format, memoryLimit), {}};
+}
+
+LoadedPicture LoadJpeg(const QString& path, std::int64_t memoryLimit) {
+    return DecodeJpeg(ReadPictureBytes(path, memoryLimit), memoryLimit);
+}
+
+LoadedPicture LoadBmp(const QString& path, std::int64_t memoryLimit) {
+    return {DecodeBmp(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
+}
+
+LoadedPicture LoadIco(const QString& path, std::int64_t memoryLimit) {
+    return {DecodeIco(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
+}
+
+LoadedPicture LoadEmf(const QString& path, std::int64_t memoryLimit) {
+    return {LoadMetafile(path, MetafileKind::Emf, memoryLimit), {}};
+}
+
+LoadedPicture LoadWmf(const QString& path, std::int64_t memoryLimit) {
+    return {LoadMetafile(path, MetafileKind::Wmf, memoryLimit), {}};
+}
+
+LoadedPicture LoadSvg(const QString& path, std::int64_t memoryLimit) {
+    return {RenderSvg(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
+}
+
+LoadedPicture LoadHeif(const QString& path, std::int64_t memoryLimit) {
+    return {DecodeHeif(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
+}
+
+struct PictureKind {
+    QLatin1StringView Extension; // in lower case
+    PictureLoader Load;
+};
+
+constexpr PictureKind PictureKinds[] = {
+    {QLatin1StringView("jpg"), LoadJpeg},
+    {QLatin1StringView("jpeg"), LoadJpeg},
+    {QLatin1StringView("bmp"), LoadBmp},
+    {QLatin1StringView("ico"), LoadIco},
+    {QLatin1StringView("emf"), LoadEmf},
+    {QLatin1StringView("wmf"), LoadWmf},
+    {QLatin1StringView("png"), LoadWithQt<QtImageFormat::Png>},
+    {QLatin1StringView("gif"), LoadWithQt<QtImageFormat::Gif>},
+    {QLatin1StringView("tif"), LoadWithQt<QtImageFormat::Tiff>},
+    {QLatin1StringView("tiff"), LoadWithQt<QtImageFormat::Tiff>},
+    {QLatin1StringView("webp"), LoadWithQt<QtImageFormat::WebP>},
+    {QLatin1StringView("svg"), LoadSvg},
+    {QLatin1StringView("heic"), LoadHeif},
+    {QLatin1StringView("heif"), LoadHeif},
+};
+
+const PictureKind* KindOf(const QString& path) {
+    const QString extension = QFileInfo(path).suffix().toLower();
+    for (const PictureKind& kind : PictureKinds)
+        if (extension == kind.Extension) return &kind;
+    return nullptr;
+}
+
 } // namespace
+
+bool IsPictureFileName(const QString& path) {
+    return KindOf(path) != nullptr;
+}
 
 std::int64_t PictureMemoryLimit() {
     const long pages = sysconf(_SC_PHYS_PAGES);
@@ -66,12 +136,7 @@ LoadedPicture LoadPictureFile(const QString& path, std::int64_t memoryLimit) {
     const QFileInfo info(path);
     if (!info.isFile()) throw PictureError("not a file");
     if (info.size() == 0) throw PictureError("the file is empty");
-
-    const QString extension = info.suffix().toLower();
-    if (extension == "emf") return {LoadMetafile(path, MetafileKind::Emf, memoryLimit), {}};
-    if (extension == "wmf") return {LoadMetafile(path, MetafileKind::Wmf, memoryLimit), {}};
-    if (extension == "jpg" || extension == "jpeg") return DecodeJpeg(ReadPictureBytes(path, memoryLimit), memoryLimit);
-    if (extension == "bmp") return {DecodeBmp(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
-    if (extension == "ico") return {DecodeIco(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
-    throw PictureError("unsupported file name extension");
+    const PictureKind* kind = KindOf(path);
+    if (kind == nullptr) throw PictureError("unsupported file name extension");
+    return kind->Load(path, memoryLimit);
 }

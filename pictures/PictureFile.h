@@ -22,7 +22,11 @@ struct LoadedPicture {
 // The largest 32-bit bitmap, in bytes, that a picture may need: a quarter of the machine's physical memory.
 std::int64_t PictureMemoryLimit();
 
-// Loads a JPEG, BMP, ICO, EMF or WMF file, chosen by the extension of its name (any letter case).
+// True when the name's extension (any letter case) is that of a kind of picture LoadPictureFile reads.
+bool IsPictureFileName(const QString& path);
+
+// Loads a JPEG, BMP, ICO, EMF, WMF, PNG, GIF, TIFF, WebP, SVG or HEIF file, chosen by the extension of its name (any
+// letter case).
 // Raises PictureError for any other extension, damaged or unsupported content, or a picture over the limit.
 LoadedPicture LoadPictureFile(const QString& path, std::int64_t memoryLimit = PictureMemoryLimit());
 

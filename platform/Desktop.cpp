@@ -3,8 +3,28 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 #include <QThread>
 #include <QWidget>
+
+namespace {
+
+// Qt's dialog separates the patterns of a filter with spaces only; "TIFF (*.tif;*.tiff)" would match no file.
+QStringList QtNameFilters(QStringList filters) {
+    for (QString& filter : filters) {
+        const qsizetype open = filter.lastIndexOf(u'(');
+        if (open >= 0) filter.replace(open, filter.size() - open, filter.mid(open).replace(u';', u' '));
+    }
+    return filters;
+}
+
+} // namespace
+
+QtDesktop::QtDesktop() {
+    // Qt's file dialog writes its history and last folder to the user's QtProject.conf whenever one closes. The
+    // program keeps no settings: user settings go to a folder that cannot exist, so nothing is ever written.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
 
 std::optional<QString> QtDesktop::ExecuteOpenDialog(QWidget* parent, const OpenDialogOptions& options) {
     QFileDialog dialog(parent, options.Title);
@@ -12,8 +32,9 @@ std::optional<QString> QtDesktop::ExecuteOpenDialog(QWidget* parent, const OpenD
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setDefaultSuffix(options.DefaultSuffix);
-    dialog.setNameFilters(options.Filters);
-    if (!options.Filters.isEmpty()) dialog.selectNameFilter(options.Filters.first());
+    const QStringList filters = QtNameFilters(options.Filters);
+    dialog.setNameFilters(filters);
+    if (!filters.isEmpty()) dialog.selectNameFilter(filters.first());
     dialog.setSizeGripEnabled(true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first();

@@ -9,7 +9,7 @@ class QWidget;
 struct OpenDialogOptions {
     QString Title;
     QString DefaultSuffix;
-    // Filters in Qt's form ("Description (*.a *.b)"); the first is selected.
+    // Filters as "Description (*.a *.b)" or "Description (*.a;*.b)"; the first is selected.
     QStringList Filters;
 };
 
@@ -31,6 +31,7 @@ public:
 
 class QtDesktop : public Desktop {
 public:
+    QtDesktop();
     std::optional<QString> ExecuteOpenDialog(QWidget* parent, const OpenDialogOptions& options) override;
     std::optional<QString> ExecuteSavePdfDialog() override;
     void ShowErrorBox(const QString& caption, const QString& text) override;

@@ -13,6 +13,9 @@ void FuzzBmp(FuzzInput input);
 void FuzzIco(FuzzInput input);
 void FuzzEmf(FuzzInput input);
 void FuzzWmf(FuzzInput input);
+void FuzzQtImage(FuzzInput input);
+void FuzzSvg(FuzzInput input);
+void FuzzHeif(FuzzInput input);
 void FuzzMetafileHeaders(FuzzInput input);
 void FuzzMarkup(FuzzInput input);
 void FuzzTypedNumber(FuzzInput input);
@@ -24,9 +27,16 @@ struct FuzzTarget {
 };
 
 inline constexpr FuzzTarget FuzzTargets[] = {
-    {"jpeg", FuzzJpeg},     {"bmp", FuzzBmp},
-    {"ico", FuzzIco},       {"emf", FuzzEmf},
-    {"wmf", FuzzWmf},       {"metafile_headers", FuzzMetafileHeaders},
-    {"markup", FuzzMarkup}, {"typed_number", FuzzTypedNumber},
+    {"jpeg", FuzzJpeg},
+    {"bmp", FuzzBmp},
+    {"ico", FuzzIco},
+    {"emf", FuzzEmf},
+    {"wmf", FuzzWmf},
+    {"qt_image", FuzzQtImage},
+    {"svg", FuzzSvg},
+    {"heif", FuzzHeif},
+    {"metafile_headers", FuzzMetafileHeaders},
+    {"markup", FuzzMarkup},
+    {"typed_number", FuzzTypedNumber},
     {"fields", FuzzFields},
 };

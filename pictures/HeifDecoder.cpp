@@ -1,0 +1,61 @@
+#include "HeifDecoder.h"
+
+#include "PictureFile.h"
+
+#include <libheif/heif.h>
+#include <memory>
+
+namespace {
+
+struct HeifRelease {
+    void operator()(heif_context* context) const { heif_context_free(context); }
+    void operator()(const heif_image_handle* handle) const { heif_image_handle_release(handle); }
+    void operator()(const heif_image* image) const { heif_image_release(image); }
+    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+};
+template <class T> using HeifPointer = std::unique_ptr<T, HeifRelease>;
+
+void Check(heif_error error) {
+    if (error.code != heif_error_Ok) throw PictureError(std::string("libheif: ") + error.message);
+}
+
+HeifPointer<heif_image> DecodeRgb(const heif_image_handle* handle, bool alpha) {
+    const HeifPointer<heif_decoding_options> options(heif_decoding_options_alloc());
+    options->convert_hdr_to_8bit = 1;
+    heif_image* image = nullptr;
+    Check(heif_decode_image(handle, &image, heif_colorspace_RGB,
+                            alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get()));
+    return HeifPointer<heif_image>(image);
+}
+
+} // namespace
+
+QImage DecodeHeif(const QByteArray& file, std::int64_t memoryLimit) {
+    const HeifPointer<heif_context> context(heif_context_alloc());
+    Check(heif_context_read_from_memory_without_copy(context.get(), file.constData(), file.size(), nullptr));
+    heif_image_handle* primary = nullptr;
+    Check(heif_context_get_primary_image_handle(context.get(), &primary));
+    const HeifPointer<heif_image_handle> handle(primary);
+    CheckPictureSize(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()),
+                     memoryLimit);
+
+    // libheif applies the rotation, mirroring and cropping of the file; its Exif orientation repeats them for
+    // readers that know only Exif, so it is not applied again.
+    const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
+    const HeifPointer<heif_image> decoded = DecodeRgb(handle.get(), alpha);
+    int stride = 0;
+    const std::uint8_t* plane = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
+    if (plane == nullptr) throw PictureError("libheif gave no pixels");
+
+    const int width = heif_image_get_width(decoded.get(), heif_channel_interleaved);
+    const int height = heif_image_get_height(decoded.get(), heif_channel_interleaved);
+    QImage image = NewPictureImage(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32, memoryLimit);
+    const int bytesPerPixel = alpha ? 4 : 3;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* in = plane + static_cast<std::ptrdiff_t>(y) * stride;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x, in += bytesPerPixel)
+            out[x] = qRgba(in[0], in[1], in[2], alpha ? in[3] : 255);
+    }
+    return alpha ? FlattenOverWhite(std::move(image)) : image;
+}

@@ -1,0 +1,11 @@
+#include "FuzzSupport.h"
+#include "HeifDecoder.h"
+#include "PictureChecks.h"
+#include "PictureFile.h"
+
+void FuzzHeif(FuzzInput input) {
+    try {
+        CheckDecoded(DecodeHeif(Bytes(input), FuzzMemoryLimit));
+    } catch (const PictureError&) {
+    }
+}

@@ -1,0 +1,11 @@
+#include "FuzzSupport.h"
+#include "PictureChecks.h"
+#include "PictureFile.h"
+#include "SvgDecoder.h"
+
+void FuzzSvg(FuzzInput input) {
+    try {
+        CheckDecoded(RenderSvg(Bytes(input), FuzzMemoryLimit));
+    } catch (const PictureError&) {
+    }
+}
