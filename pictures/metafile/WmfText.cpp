@@ -1,5 +1,7 @@
 #include "WmfText.h"
 
+#include "WmfFile.h"
+
 #include <QStringDecoder>
 
 namespace {
@@ -57,12 +59,16 @@ QFont FontOf(const wmfFont* font) {
 }
 
 double HeightUnits(const wmfFont* font, const QFontMetricsF& metrics) {
-    return static_cast<std::int16_t>(font->lfHeight) > 0 ? metrics.height() : FontReferencePixels;
+    return font->lfOutPrecision & WmfFontNote::EmHeight ? FontReferencePixels : metrics.height();
+}
+
+bool NaturalWidth(const wmfFont* font) {
+    return font->lfOutPrecision & WmfFontNote::NaturalWidth;
 }
 
 double WidthUnits(const wmfFont* font, const QFontMetricsF& metrics) {
-    return font->lfWidth != 0 && metrics.averageCharWidth() > 0 ? metrics.averageCharWidth()
-                                                                : HeightUnits(font, metrics);
+    return !NaturalWidth(font) && metrics.averageCharWidth() > 0 ? metrics.averageCharWidth()
+                                                                 : HeightUnits(font, metrics);
 }
 
 QString DecodeText(const char* text, const wmfFont* font) {

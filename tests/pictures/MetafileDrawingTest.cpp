@@ -1,0 +1,95 @@
+#include "MetafileLoader.h"
+#include "MetafileTestSupport.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <gtest/gtest.h>
+
+// What the helper draws, measured in the picture it returns.
+namespace {
+
+constexpr std::uint16_t MetaSetMapMode = 0x0103;
+constexpr std::uint16_t MetaSetWindowOrg = 0x020B;
+constexpr std::uint16_t MetaSetWindowExt = 0x020C;
+constexpr std::uint16_t MetaSetTextAlign = 0x012E;
+constexpr std::uint16_t MetaCreateFontIndirect = 0x02FB;
+constexpr std::uint16_t MetaSelectObject = 0x012D;
+constexpr std::uint16_t MetaTextOut = 0x0521;
+constexpr std::int16_t MmAnisotropic = 8;
+constexpr std::int16_t TaTop = 0, TaBottom = 8, TaBaseline = 24;
+constexpr std::uint8_t SymbolCharset = 2;
+
+// The box around the picture's dark pixels (darker than mid-grey), empty when there are none.
+QRect InkBox(const QImage& picture) {
+    QRect box;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qGray(picture.pixel(x, y)) < 128) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// 16-bit words of a record holding bytes, padded to a whole word.
+QList<std::int16_t> Words(QByteArray bytes) {
+    if (bytes.size() % 2) bytes.append('\0');
+    QList<std::int16_t> words;
+    for (qsizetype i = 0; i < bytes.size(); i += 2)
+        words.append(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                               static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+    return words;
+}
+
+QByteArray CreateFont(std::int16_t height, std::int16_t width, const QByteArray& face, std::uint8_t charset = 0) {
+    QList<std::int16_t> fields{height, width, 0, 0, 400 /* weight */, 0, static_cast<std::int16_t>(charset << 8), 0, 0};
+    return WmfRecord(MetaCreateFontIndirect, fields + Words(face + '\0'));
+}
+
+QByteArray TextOut(std::int16_t x, std::int16_t y, const QByteArray& text) {
+    return WmfRecord(MetaTextOut, QList<std::int16_t>{static_cast<std::int16_t>(text.size())} + Words(text) +
+                                      QList<std::int16_t>{y, x});
+}
+
+class MetafileDrawing : public MetafileFixture {};
+
+// A capital H at 100 pixels per em in a 600 x 300 frame at (100, 100), in MM_TEXT or with a window three times
+// wider than high that maps the same point there: its ink against the font's own measures at that em.
+TEST_F(MetafileDrawing, WmfTextHasTheSizeAndPlaceWindowsGivesIt) {
+    const QFont arial(QStringLiteral("Arial"));
+    QFont font = arial;
+    font.setPixelSize(100);
+    const QFontMetricsF metrics(font);
+    const QRectF h = metrics.tightBoundingRect(QStringLiteral("H")); // around the baseline at the origin
+    const double narrowed = 40 / metrics.averageCharWidth();
+    const QList<QByteArray> wideWindow{WmfRecord(MetaSetMapMode, {MmAnisotropic}), WmfRecord(MetaSetWindowOrg, {0, 0}),
+                                       WmfRecord(MetaSetWindowExt, {300, 1800})};
+    const struct {
+        const char* Case;
+        QList<QByteArray> Mapping;
+        std::int16_t Width; // lfWidth
+        std::int16_t Align;
+        double InkWidth;
+        double InkTop;
+    } cases[] = {
+        {"MM_TEXT, TA_TOP", {}, 0, TaTop, h.width(), 100 + metrics.ascent() + h.top()},
+        {"MM_TEXT, TA_BASELINE", {}, 0, TaBaseline, h.width(), 100 + h.top()},
+        {"MM_TEXT, TA_BOTTOM", {}, 0, TaBottom, h.width(), 100 - metrics.descent() + h.top()},
+        {"wide window", wideWindow, 0, TaTop, h.width(), 100 + metrics.ascent() + h.top()},
+        {"lfWidth 40", {}, 40, TaTop, h.width() * narrowed, 100 + metrics.ascent() + h.top()},
+        {"lfWidth 120 in a wide window", wideWindow, 120, TaTop, h.width() * narrowed,
+         100 + metrics.ascent() + h.top()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const std::int16_t x = c.Mapping.isEmpty() ? 100 : 300;
+        QList<QByteArray> records = c.Mapping;
+        records += {CreateFont(-100, c.Width, "Arial"), WmfRecord(MetaSelectObject, {0}),
+                    WmfRecord(MetaSetTextAlign, {c.Align}), TextOut(x, 100, "H")};
+        const QImage picture = LoadMetafile(Write("text.wmf", MakeWmf(QRect(0, 0, 600, 300), 96, records)),
+                                            MetafileKind::Wmf, MetafileMemoryLimit);
+        const QRect ink = InkBox(picture);
+        EXPECT_NEAR(ink.width(), c.InkWidth, 3);
+        EXPECT_NEAR(ink.top(), c.InkTop, 3);
+        EXPECT_NEAR(ink.left(), 100 + h.left() * (c.Width ? narrowed : 1), 3);
+    }
+}
+
+} // namespace
