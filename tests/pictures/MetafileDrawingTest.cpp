@@ -18,6 +18,7 @@ constexpr std::uint16_t MetaTextOut = 0x0521;
 constexpr std::int16_t MmAnisotropic = 8;
 constexpr std::int16_t TaTop = 0, TaBottom = 8, TaBaseline = 24;
 constexpr std::uint8_t SymbolCharset = 2;
+constexpr std::uint32_t EmrStretchDiBits = 81;
 
 // The box around the picture's dark pixels (darker than mid-grey), empty when there are none.
 QRect InkBox(const QImage& picture) {
@@ -90,6 +91,63 @@ TEST_F(MetafileDrawing, WmfTextHasTheSizeAndPlaceWindowsGivesIt) {
         EXPECT_NEAR(ink.top(), c.InkTop, 3);
         EXPECT_NEAR(ink.left(), 100 + h.left() * (c.Width ? narrowed : 1), 3);
     }
+}
+
+// A 10 x 10 32-bit BI_RGB gradient drawn pixel for pixel by STRETCHDIBITS: Windows ignores the fourth byte of such
+// a bitmap, here anything from 0 to 255.
+TEST_F(MetafileDrawing, EmfBitmapOf32BitsWithoutAlphaIsOpaque) {
+    const auto rgb = [](int x, int y) { return qRgb(x * 25, y * 25, 128); };
+    QList<std::int32_t> fields{0,
+                               0,
+                               9,
+                               9,
+                               /* destination */ 0,
+                               0,
+                               /* source */ 0,
+                               0,
+                               10,
+                               10,
+                               /* header at */ 80,
+                               40,
+                               /* bits at */ 120,
+                               400,
+                               0 /* DIB_RGB_COLORS */,
+                               0x00CC0020 /* SRCCOPY */,
+                               10,
+                               10,
+                               /* BITMAPINFOHEADER */ 40,
+                               10,
+                               10,
+                               1 | 32 << 16,
+                               0 /* BI_RGB */,
+                               400,
+                               0,
+                               0,
+                               0,
+                               0};
+    for (int row = 0; row < 10; ++row) // bottom row first
+        for (int x = 0; x < 10; ++x) {
+            const int y = 9 - row;
+            fields.append(
+                static_cast<std::int32_t>((rgb(x, y) & 0xffffff) | std::uint32_t((x * 7 + y * 31) % 256) << 24));
+        }
+    const QImage picture = LoadMetafile(
+        Write("bitmap.emf", MakeEmf(QRect(0, 0, 1000, 1000), QRect(0, 0, 9, 9), {EmfRecord(EmrStretchDiBits, fields)})),
+        MetafileKind::Emf, MetafileMemoryLimit);
+    ASSERT_EQ(picture.size(), QSize(10, 10));
+    int wrong = 0;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            const QRgb want = rgb(x, y);
+            if (std::abs(qRed(pixel) - qRed(want)) + std::abs(qGreen(pixel) - qGreen(want)) +
+                    std::abs(qBlue(pixel) - qBlue(want)) >
+                6) {
+                ++wrong;
+                ADD_FAILURE() << "pixel " << x << ", " << y << " is " << std::hex << pixel << " for " << want;
+            }
+        }
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace
