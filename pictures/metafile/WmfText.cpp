@@ -1,5 +1,6 @@
 #include "WmfText.h"
 
+#include "SymbolFonts.h"
 #include "WmfFile.h"
 
 #include <QStringDecoder>
@@ -46,10 +47,16 @@ const char* EncodingOf(int charset) {
 
 constexpr int SymbolCharset = 2;
 
+QString FaceOf(const wmfFont* font) {
+    return QString::fromLatin1(font->lfFaceName ? font->lfFaceName : "");
+}
+
 } // namespace
 
 QFont FontOf(const wmfFont* font) {
-    QFont result(QString::fromLatin1(font->lfFaceName ? font->lfFaceName : ""));
+    const QString face = FaceOf(font);
+    const std::optional<SymbolFont> symbols = SymbolFontNamed(face);
+    QFont result(symbols ? SymbolFamily(*symbols) : face);
     result.setPixelSize(static_cast<int>(FontReferencePixels));
     if (font->lfWeight > 0) result.setWeight(static_cast<QFont::Weight>(qBound(1, int(font->lfWeight), 1000)));
     result.setItalic(font->lfItalic != 0);
@@ -72,7 +79,9 @@ double WidthUnits(const wmfFont* font, const QFontMetricsF& metrics) {
 }
 
 QString DecodeText(const char* text, const wmfFont* font) {
-    // Symbol fonts index their glyphs by byte; Latin-1 keeps every byte as the character of that code.
+    // Symbol fonts index their glyphs by byte, whatever the character set the file names.
+    if (const std::optional<SymbolFont> symbols = SymbolFontNamed(FaceOf(font))) return SymbolText(*symbols, text);
+    // Other symbol fonts: Latin-1 keeps every byte as the character of that code.
     if (font->lfCharSet == SymbolCharset) return QString::fromLatin1(text);
     QStringDecoder decoder(EncodingOf(font->lfCharSet));
     if (!decoder.isValid()) return QString::fromLatin1(text);

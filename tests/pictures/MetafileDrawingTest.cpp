@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <gtest/gtest.h>
+#include <vector>
 
 // What the helper draws, measured in the picture it returns.
 namespace {
@@ -27,6 +28,32 @@ QRect InkBox(const QImage& picture) {
         for (int x = 0; x < picture.width(); ++x)
             if (qGray(picture.pixel(x, y)) < 128) box |= QRect(x, y, 1, 1);
     return box;
+}
+
+// How many separate pieces the dark pixels form, touching at sides or corners.
+int InkPieces(const QImage& picture) {
+    const auto dark = [&](QPoint p) { return picture.rect().contains(p) && qGray(picture.pixel(p)) < 128; };
+    std::vector<bool> seen(static_cast<std::size_t>(picture.width()) * picture.height());
+    int pieces = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            if (seen[y * picture.width() + x] || !dark({x, y})) continue;
+            ++pieces;
+            std::vector<QPoint> pending{{x, y}};
+            seen[y * picture.width() + x] = true;
+            while (!pending.empty()) {
+                const QPoint p = pending.back();
+                pending.pop_back();
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const QPoint q = p + QPoint(dx, dy);
+                        if (!dark(q) || seen[q.y() * picture.width() + q.x()]) continue;
+                        seen[q.y() * picture.width() + q.x()] = true;
+                        pending.push_back(q);
+                    }
+            }
+        }
+    return pieces;
 }
 
 // 16-bit words of a record holding bytes, padded to a whole word.
@@ -91,6 +118,20 @@ TEST_F(MetafileDrawing, WmfTextHasTheSizeAndPlaceWindowsGivesIt) {
         EXPECT_NEAR(ink.top(), c.InkTop, 3);
         EXPECT_NEAR(ink.left(), 100 + h.left() * (c.Width ? narrowed : 1), 3);
     }
+}
+
+// Wingdings' check mark is code 0xFC (Latin-1 "ü", three pieces of ink) and its bullet code 0x6C ("l", a thin bar).
+TEST_F(MetafileDrawing, WmfWingdingsDrawSymbolsNotLetters) {
+    const auto draw = [&](const QByteArray& text) {
+        const QList<QByteArray> records{CreateFont(-100, 0, "Wingdings", SymbolCharset),
+                                        WmfRecord(MetaSelectObject, {0}), TextOut(20, 20, text)};
+        return LoadMetafile(Write("symbols.wmf", MakeWmf(QRect(0, 0, 200, 150), 96, records)), MetafileKind::Wmf,
+                            MetafileMemoryLimit);
+    };
+    const QImage check = draw("\xFC");
+    EXPECT_EQ(InkPieces(check), 1);
+    const QRect bullet = InkBox(draw("l"));
+    EXPECT_NEAR(double(bullet.width()) / bullet.height(), 1, 0.2);
 }
 
 // A 10 x 10 32-bit BI_RGB gradient drawn pixel for pixel by STRETCHDIBITS: Windows ignores the fourth byte of such
