@@ -1,6 +1,7 @@
 #include "EmfRenderer.h"
 
 #include "EmfFile.h"
+#include "EmfSymbolText.h"
 #include "Failure.h"
 #include "Picture.h"
 
@@ -78,7 +79,7 @@ void MakeBitmapsOpaque(QByteArray& records) {
 // pinned to the origin: the picture's own frame decides what shows. It also starts from window and viewport
 // extents of zero where Windows starts from one by one, which would shrink any drawing in the scaled mapping
 // modes to a point unless the file sets both; records that set Windows' defaults go right after the header. And
-// its bitmaps are made opaque where Windows draws them so.
+// its bitmaps are made opaque where Windows draws them so, and its dingbat fonts drawn as their symbols.
 QByteArray ForConverter(const QByteArray& records) {
     constexpr qsizetype BoundsOffset = 8;
     constexpr qsizetype BytesOffset = 48;
@@ -94,6 +95,7 @@ QByteArray ForConverter(const QByteArray& records) {
     qToLittleEndian<std::uint32_t>(Defaults, std::size(Defaults), prepared.data() + headerSize);
     QByteArray drawing = records.sliced(headerSize);
     MakeBitmapsOpaque(drawing);
+    MapDingbatText(drawing);
     prepared.append(drawing);
     qToLittleEndian<std::int32_t>(UnitBounds, std::size(UnitBounds), prepared.data() + BoundsOffset);
     qToLittleEndian(static_cast<std::uint32_t>(prepared.size()), prepared.data() + BytesOffset);

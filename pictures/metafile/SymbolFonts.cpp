@@ -63,16 +63,17 @@ std::optional<SymbolFont> SymbolFontNamed(QStringView face) {
     return std::nullopt;
 }
 
+char32_t DingbatCharacter(SymbolFont font, std::uint8_t code) {
+    return code < FirstCode ? U' ' : CodesOf(font)[code - FirstCode];
+}
+
 QString SymbolText(SymbolFont font, QByteArrayView text) {
     // Qt draws a font with a symbol code page by the byte's own code.
     if (font == SymbolFont::Symbol) return QString::fromLatin1(text);
-    const std::array<char32_t, 224>& codes = CodesOf(font);
     std::u32string characters;
     characters.reserve(static_cast<std::size_t>(text.size()));
-    for (const char byte : text) {
-        const auto code = static_cast<std::uint8_t>(byte);
-        characters.push_back(code < FirstCode ? U' ' : codes[code - FirstCode]);
-    }
+    for (const char byte : text)
+        characters.push_back(DingbatCharacter(font, static_cast<std::uint8_t>(byte)));
     return QString::fromStdU32String(characters);
 }
 

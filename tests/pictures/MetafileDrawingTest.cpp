@@ -120,18 +120,41 @@ TEST_F(MetafileDrawing, WmfTextHasTheSizeAndPlaceWindowsGivesIt) {
     }
 }
 
+QByteArray EmfWingdings(char16_t code) {
+    constexpr std::uint32_t EmrExtCreateFontIndirectW = 82, EmrSelectObject = 37, EmrExtTextOutW = 84;
+    QList<std::int32_t> font{1, -100, 0, 0, 0, 400, SymbolCharset << 24, 0};
+    const QString face = QStringLiteral("Wingdings").leftJustified(32, QChar(0));
+    for (int i = 0; i < 32; i += 2)
+        font.append(face[i].unicode() | face[i + 1].unicode() << 16);
+    const QList<std::int32_t> text{0, 0, 199, 149, 1 /* GM_COMPATIBLE */, 0,    0,  /* reference */ 20, 20, 1, 76, 0,
+                                   0, 0, -1,  -1,  /* dx at */ 80,        code, 100};
+    return MakeEmf(
+        QRect(0, 0, 20000, 15000), QRect(0, 0, 199, 149),
+        {EmfRecord(EmrExtCreateFontIndirectW, font), EmfRecord(EmrSelectObject, {1}), EmfRecord(EmrExtTextOutW, text)});
+}
+
+QByteArray WmfWingdings(char code) {
+    return MakeWmf(QRect(0, 0, 200, 150), 96,
+                   {CreateFont(-100, 0, "Wingdings", SymbolCharset), WmfRecord(MetaSelectObject, {0}),
+                    TextOut(20, 20, QByteArray(1, code))});
+}
+
 // Wingdings' check mark is code 0xFC (Latin-1 "ü", three pieces of ink) and its bullet code 0x6C ("l", a thin bar).
-TEST_F(MetafileDrawing, WmfWingdingsDrawSymbolsNotLetters) {
-    const auto draw = [&](const QByteArray& text) {
-        const QList<QByteArray> records{CreateFont(-100, 0, "Wingdings", SymbolCharset),
-                                        WmfRecord(MetaSelectObject, {0}), TextOut(20, 20, text)};
-        return LoadMetafile(Write("symbols.wmf", MakeWmf(QRect(0, 0, 200, 150), 96, records)), MetafileKind::Wmf,
-                            MetafileMemoryLimit);
-    };
-    const QImage check = draw("\xFC");
-    EXPECT_EQ(InkPieces(check), 1);
-    const QRect bullet = InkBox(draw("l"));
-    EXPECT_NEAR(double(bullet.width()) / bullet.height(), 1, 0.2);
+TEST_F(MetafileDrawing, WingdingsDrawSymbolsNotLetters) {
+    const struct {
+        const char* Name;
+        MetafileKind Kind;
+        QByteArray Check, Bullet;
+    } files[] = {{"wmf", MetafileKind::Wmf, WmfWingdings('\xFC'), WmfWingdings('l')},
+                 {"emf", MetafileKind::Emf, EmfWingdings(0xFC), EmfWingdings('l')}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.Name);
+        const QImage check = LoadMetafile(Write("check", f.Check), f.Kind, MetafileMemoryLimit);
+        EXPECT_EQ(InkPieces(check), 1);
+        const QRect bullet = InkBox(LoadMetafile(Write("bullet", f.Bullet), f.Kind, MetafileMemoryLimit));
+        ASSERT_FALSE(bullet.isEmpty());
+        EXPECT_NEAR(double(bullet.width()) / bullet.height(), 1, 0.2);
+    }
 }
 
 // A 10 x 10 32-bit BI_RGB gradient drawn pixel for pixel by STRETCHDIBITS: Windows ignores the fourth byte of such
