@@ -86,9 +86,10 @@ public:
 // and mapped as the bitmap's own memory.
 QImage MapPicture(int descriptor, std::int64_t memoryLimit) {
     using namespace MetafileProtocol;
-    // Sealed first, so that no process left holding the file can change it under the bitmap.
-    if (::fcntl(descriptor, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
-        throw PictureError("the metafile helper left its picture open");
+    // Sealed first, so that no process left holding the file can cut pages from under the bitmap. Not against
+    // writing: a reader of the helper's memory figures (in /proc) keeps its mapping alive for a moment after it ends.
+    if (::fcntl(descriptor, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0)
+        throw PictureError("the metafile helper's picture cannot be sealed");
     struct stat file {};
     if (::fstat(descriptor, &file) != 0) throw PictureError("the metafile helper's answer cannot be read");
     PictureHeader header{};
@@ -175,6 +176,8 @@ HelperCommand DefaultHelperCommand() {
 QImage RunMetafileHelper(const HelperCommand& command, const QString& path, MetafileKind kind,
                          std::int64_t memoryLimit) {
     const char* kindArgument = kind == MetafileKind::Emf ? MetafileProtocol::EmfKind : MetafileProtocol::WmfKind;
+    // Made before the process's own pipes: the lowest free descriptors go first, so descriptor 3, which the child
+    // replaces with this file, is never one of those pipes.
     const PictureMemory memory;
     {
         HelperRun run(
