@@ -1,8 +1,13 @@
 #include "Measure.h"
 
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +20,23 @@ std::int64_t StatusBytes(const std::string& name) {
     throw std::runtime_error("no " + name + " in /proc/self/status");
 }
 
+// The proportional set size of a process and all its descendants, in bytes; a process that has ended counts 0.
+std::int64_t TreePssBytes(const std::string& pid) {
+    std::int64_t bytes = 0;
+    std::ifstream rollup("/proc/" + pid + "/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line))
+        if (line.rfind("Pss:", 0) == 0) bytes = std::stoll(line.substr(4)) * 1024;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + pid + "/task", error)) {
+        std::ifstream children(task.path() / "children");
+        std::string child;
+        while (children >> child)
+            bytes += TreePssBytes(child);
+    }
+    return bytes;
+}
+
 } // namespace
 
 std::int64_t ExtraPeakBytes(const std::function<void()>& work) {
@@ -23,4 +45,21 @@ std::int64_t ExtraPeakBytes(const std::function<void()>& work) {
     const std::int64_t before = StatusBytes("VmRSS");
     work();
     return StatusBytes("VmHWM") - before;
+}
+
+std::int64_t ExtraPeakBytesWithHelpers(const std::function<void()>& work) {
+    const std::string self = std::to_string(::getpid());
+    const std::int64_t before = TreePssBytes(self);
+    std::atomic<bool> done{false};
+    std::int64_t peak = before;
+    std::thread sampler([&] {
+        while (!done) {
+            peak = std::max(peak, TreePssBytes(self));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    work();
+    done = true;
+    sampler.join();
+    return std::max(peak, TreePssBytes(self)) - before;
 }

@@ -27,3 +27,8 @@ inline std::pair<double, double> BestSecondsInTurns(int runs, const std::functio
 // Bytes of memory that work needed beyond what the process held before it: the highest resident size while it ran
 // minus the resident size before it.
 std::int64_t ExtraPeakBytes(const std::function<void()>& work);
+
+// The same for the program together with the processes it starts (the metafile helper): the highest summed
+// proportional set size of them all while work ran, sampled every few milliseconds, minus the program's before it.
+// Memory that processes share counts once.
+std::int64_t ExtraPeakBytesWithHelpers(const std::function<void()>& work);

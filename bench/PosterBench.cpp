@@ -1,6 +1,8 @@
 // Prints the program's performance table: each figure beside its reference, measured in the same run on pictures
-// generated here (a 24 MP and a 100 MP photo-like JPEG of quality 90, and the 24 MP one as a BMP and a PNG).
+// generated here (a 24 MP and a 100 MP photo-like JPEG of quality 90, the 24 MP one as a BMP and a PNG, and a 139 MP
+// EMF).
 #include "CupsPrinters.h"
+#include "LargeEmf.h"
 #include "Measure.h"
 #include "Messages.h"
 #include "PhotoJpeg.h"
@@ -194,6 +196,16 @@ void LoadingFigures(const QString& jpeg, std::vector<Row>& rows) {
                     Times(loadBytes / bitmapBytes), "<= 1.10 x + 50 MB", loadBytes <= 1.10 * bitmapBytes + 50 * MiB});
 }
 
+void MetafileFigures(const QString& emf, std::vector<Row>& rows) {
+    Window window;
+    const std::int64_t loadBytes = ExtraPeakBytesWithHelpers([&] { window.Load(emf); });
+    const double bitmapBytes = 4.0 * window.Main->State.PictureWidth() * window.Main->State.PictureHeight();
+    rows.push_back({"peak memory while loading a " + std::to_string(window.Main->State.PictureWidth()) + " x " +
+                        std::to_string(window.Main->State.PictureHeight()) + " EMF, program and helper together",
+                    Mb(loadBytes), Mb(bitmapBytes) + " bitmap", Times(loadBytes / bitmapBytes), "<= 1.10 x + 50 MB",
+                    loadBytes <= 1.10 * bitmapBytes + 50 * MiB});
+}
+
 void EditFigures(std::vector<Row>& rows) {
     Window window;
     window.Accept([] {
@@ -311,6 +323,10 @@ int main(int argc, char** argv) {
     std::vector<Row> rows;
     std::cerr << "loading...\n";
     LoadingFigures(jpeg24, rows);
+    std::cerr << "loading a metafile...\n";
+    const QString emf = folder.filePath("chart.emf");
+    WriteLargeEmf(emf, 14032, 9921);
+    MetafileFigures(emf, rows);
     std::cerr << "editing...\n";
     EditFigures(rows);
     std::cerr << "previewing...\n";

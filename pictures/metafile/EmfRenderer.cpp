@@ -1,6 +1,7 @@
 #include "EmfRenderer.h"
 
 #include "EmfFile.h"
+#include "EmfSymbolText.h"
 #include "Failure.h"
 #include "Picture.h"
 
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <librsvg/rsvg.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -27,10 +29,57 @@ using Stream = std::unique_ptr<GInputStream, Deleter<GInputStream, g_object_unre
 using Handle = std::unique_ptr<RsvgHandle, Deleter<RsvgHandle, g_object_unref>>;
 using Error = std::unique_ptr<GError, Deleter<GError, g_error_free>>;
 
+// Where the source bitmap's header offset lies in the records that copy a bitmap with a raster operation; the
+// header's size, the bits' offset and their size follow it. AlphaBlend records are left out: they use alpha.
+std::optional<qsizetype> SourceBitmapField(std::uint32_t type) {
+    switch (type) {
+    case 76: // EMR_BITBLT
+    case 77: // EMR_STRETCHBLT
+    case 78: // EMR_MASKBLT
+        return 84;
+    case 79: // EMR_PLGBLT
+        return 96;
+    case 80: // EMR_SETDIBITSTODEVICE
+    case 81: // EMR_STRETCHDIBITS
+        return 48;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Windows ignores the fourth byte of a 32-bit BI_RGB bitmap, where the converter takes it for alpha: each such
+// bitmap of a record, within the record, is made opaque.
+void MakeBitmapsOpaque(QByteArray& records) {
+    constexpr qsizetype InfoHeaderSize = 40;
+    constexpr std::uint32_t RgbCompression = 0;
+    qsizetype offset = 0;
+    while (offset + 8 <= records.size()) {
+        const std::uint32_t type = qFromLittleEndian<std::uint32_t>(records.constData() + offset);
+        const qsizetype size = qFromLittleEndian<std::uint32_t>(records.constData() + offset + 4);
+        if (size < 8 || size > records.size() - offset) return; // past the end record, which ReadEmf checked
+        const std::optional<qsizetype> field = SourceBitmapField(type);
+        if (field && *field + 16 <= size) {
+            const auto at = [&](qsizetype i) {
+                return qFromLittleEndian<std::uint32_t>(records.constData() + offset + i);
+            };
+            const qsizetype header = at(*field), headerSize = at(*field + 4);
+            const qsizetype bits = at(*field + 8), bitsSize = at(*field + 12);
+            if (headerSize >= InfoHeaderSize && header >= 8 && header <= size - headerSize && bits >= 8 &&
+                bits <= size && bitsSize <= size - bits &&
+                qFromLittleEndian<std::uint16_t>(records.constData() + offset + header + 14) == 32 &&
+                at(header + 16) == RgbCompression)
+                for (qsizetype alpha = offset + bits + 3; alpha < offset + bits + bitsSize; alpha += 4)
+                    records[alpha] = static_cast<char>(0xff);
+        }
+        offset += size;
+    }
+}
+
 // The file as the converter needs it. The converter places its output by the header's bounds, so they are
 // pinned to the origin: the picture's own frame decides what shows. It also starts from window and viewport
 // extents of zero where Windows starts from one by one, which would shrink any drawing in the scaled mapping
-// modes to a point unless the file sets both; records that set Windows' defaults go right after the header.
+// modes to a point unless the file sets both; records that set Windows' defaults go right after the header. And
+// its bitmaps are made opaque where Windows draws them so, and its dingbat fonts drawn as their symbols.
 QByteArray ForConverter(const QByteArray& records) {
     constexpr qsizetype BoundsOffset = 8;
     constexpr qsizetype BytesOffset = 48;
@@ -44,7 +93,10 @@ QByteArray ForConverter(const QByteArray& records) {
     QByteArray prepared = records.first(headerSize);
     prepared.append(QByteArray(sizeof Defaults, '\0'));
     qToLittleEndian<std::uint32_t>(Defaults, std::size(Defaults), prepared.data() + headerSize);
-    prepared.append(records.sliced(headerSize));
+    QByteArray drawing = records.sliced(headerSize);
+    MakeBitmapsOpaque(drawing);
+    MapDingbatText(drawing);
+    prepared.append(drawing);
     qToLittleEndian<std::int32_t>(UnitBounds, std::size(UnitBounds), prepared.data() + BoundsOffset);
     qToLittleEndian(static_cast<std::uint32_t>(prepared.size()), prepared.data() + BytesOffset);
     const auto recordCount = qFromLittleEndian<std::uint32_t>(records.constData() + RecordCountOffset);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <sys/stat.h>
 
 // mozaikon-metafile: draws one enhanced or Windows metafile for the program, which starts it for each file
 // under limits of memory and time, so that a fault in the metafile libraries cannot harm the program.
@@ -48,6 +49,9 @@ int main(int argc, char** argv) {
     const auto [end, parseError] = std::from_chars(argv[3], limitEnd, memoryLimit);
     if (!(emf || wmf) || parseError != std::errc() || end != limitEnd || memoryLimit <= 0)
         return Refuse(MetafileProtocol::BadArguments, "bad arguments");
+    struct stat pictureFile {};
+    if (::fstat(MetafileProtocol::PictureDescriptor, &pictureFile) != 0)
+        return Refuse(MetafileProtocol::BadArguments, "no memory file for the picture");
 
     // Fonts come through Qt; no display is needed. Qt sees only the program's name, never the file's.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -56,7 +60,8 @@ int main(int argc, char** argv) {
 
     try {
         const QByteArray file = ReadWholeFile(argv[2]);
-        WritePicture(emf ? RenderEmf(file, memoryLimit) : RenderWmf(file, memoryLimit));
+        QImage picture = emf ? RenderEmf(file, memoryLimit) : RenderWmf(file, memoryLimit);
+        FinishPicture(picture);
         return MetafileProtocol::Success;
     } catch (const MetafileFailure& failure) {
         return Refuse(failure.Code, failure.what());

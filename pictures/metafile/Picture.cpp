@@ -3,11 +3,12 @@
 #include "Failure.h"
 
 #include <QRgb>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/mman.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -15,16 +16,8 @@ namespace {
 constexpr double MaxSide = 32767;
 constexpr double BytesPerPixel = 4;
 
-void WriteAll(const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, bytes, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) throw std::runtime_error("cannot write the picture");
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-}
+// The memory file's pixels, once mapped.
+uchar* SharedPixels = nullptr;
 
 } // namespace
 
@@ -40,22 +33,30 @@ QSize PictureSize(double width, double height, std::int64_t memoryLimit) {
 }
 
 QImage WhitePicture(QSize size, QImage::Format format) {
-    QImage picture(size, format);
-    if (picture.isNull()) throw MetafileFailure(MetafileProtocol::TooLarge, "not enough memory for the picture");
+    using namespace MetafileProtocol;
+    const auto bytesPerLine = static_cast<qsizetype>(size.width()) * 4;
+    const auto fileSize = static_cast<off_t>(PixelsOffset + static_cast<std::size_t>(bytesPerLine) * size.height());
+    // Reserved whole now: memory that runs out while drawing would stop the helper with a bus error.
+    if (::fallocate(PictureDescriptor, 0, 0, fileSize) != 0)
+        throw MetafileFailure(TooLarge, "not enough memory for the picture");
+    void* file =
+        ::mmap(nullptr, static_cast<std::size_t>(fileSize), PROT_READ | PROT_WRITE, MAP_SHARED, PictureDescriptor, 0);
+    if (file == MAP_FAILED) throw MetafileFailure(TooLarge, "not enough memory for the picture");
+    const PictureHeader header{Magic, static_cast<std::uint32_t>(size.width()),
+                               static_cast<std::uint32_t>(size.height())};
+    std::memcpy(file, &header, sizeof header);
+    SharedPixels = static_cast<uchar*>(file) + PixelsOffset;
+    QImage picture(SharedPixels, size.width(), size.height(), bytesPerLine, format);
     picture.fill(Qt::white);
     return picture;
 }
 
-void WritePicture(const QImage& picture) {
-    const MetafileProtocol::PictureHeader header{MetafileProtocol::Magic, static_cast<std::uint32_t>(picture.width()),
-                                                 static_cast<std::uint32_t>(picture.height())};
-    WriteAll(&header, sizeof header);
-    // Raster operations may leave the alpha byte of a 32-bit pixel anything; the protocol promises opaque pixels.
-    std::vector<QRgb> row(static_cast<std::size_t>(picture.width()));
+void FinishPicture(QImage& picture) {
+    // A copy of the picture would never reach the program.
+    if (picture.constBits() != SharedPixels) throw std::logic_error("the picture left the shared memory");
     for (int y = 0; y < picture.height(); ++y) {
-        const auto* pixels = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        for (std::size_t x = 0; x < row.size(); ++x)
-            row[x] = pixels[x] | 0xff000000u;
-        WriteAll(row.data(), row.size() * sizeof(QRgb));
+        auto* pixels = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            pixels[x] |= 0xff000000u;
     }
 }

@@ -8,8 +8,10 @@
 // Raises MetafileFailure: Damaged below one pixel, TooLarge past the memory limit or the largest drawing surface.
 QSize PictureSize(double width, double height, std::int64_t memoryLimit);
 
-// A picture of that size, all white: the paper shows wherever the metafile draws nothing.
+// A picture of that size, all white (the paper shows wherever the metafile draws nothing), in the memory file that
+// the program maps once the helper has exited (see Protocol.h). One picture per run.
 QImage WhitePicture(QSize size, QImage::Format format);
 
-// Sends the picture to the program on standard output (see Protocol.h).
-void WritePicture(const QImage& picture);
+// Makes the drawn picture the protocol's answer: raster operations may leave the alpha byte of a 32-bit pixel
+// anything, and the protocol promises opaque pixels.
+void FinishPicture(QImage& picture);

@@ -149,6 +149,33 @@ QPainterPath ArcPath(const wmfDrawArc_t& arc, ArcShape shape) {
     return path;
 }
 
+// Where a text record's reference point lies, in device units. The player has moved it for the alignment before
+// handing it over: a whole font height down for TA_TOP, and the text's width back for TA_RIGHT and TA_CENTER
+// alike, both along the escapement.
+QPointF ReferencePoint(const wmfDrawText_t& text) {
+    const wmfDC* dc = text.dc;
+    const double angle = dc->font->lfEscapement / 10.0 * std::numbers::pi / 180;
+    const QPointF along(std::cos(angle), -std::sin(angle));
+    const QPointF down(std::sin(angle), std::cos(angle));
+    QPointF point = PointOf(text.pt);
+    if ((dc->textalign & TA_BASELINE) == 0) point -= text.font_height * down;
+    if (dc->textalign & TA_RIGHT)
+        point += TextWidth(nullptr, dc->font, text.str) * text.font_height * text.font_ratio * along;
+    return point;
+}
+
+// How much of the text's advance lies before the reference point.
+double AlignedShare(unsigned align) {
+    if ((align & TA_CENTER) == TA_CENTER) return 0.5;
+    return align & TA_RIGHT ? 1 : 0;
+}
+
+// Where the baseline lies below the reference point: the top of the character cell, the baseline or its bottom.
+double BaselineBelowReference(unsigned align, const QFontMetricsF& metrics) {
+    if ((align & TA_BASELINE) == TA_BASELINE) return 0;
+    return align & TA_BOTTOM ? -metrics.descent() : metrics.ascent();
+}
+
 int ColorDistance(QRgb a, QRgb b) {
     return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
 }
@@ -299,7 +326,7 @@ void WmfCanvas::DrawBitmap(const wmfBMP_Draw_t& bitmap) {
 
 void WmfCanvas::DrawText(const wmfDrawText_t& text) {
     const wmfDC* dc = text.dc;
-    Prepare(dc);
+    const QTransform toPicture = Prepare(dc);
     Painter.save();
     const QRectF box = RectOf(text.TL, text.BR);
     if (text.flags & ETO_OPAQUE) Painter.fillRect(box, ColorOf(dc->bgcolor));
@@ -308,16 +335,24 @@ void WmfCanvas::DrawText(const wmfDrawText_t& text) {
     const QFont font = FontOf(dc->font);
     const QFontMetricsF metrics(font);
     const QString string = DecodeText(text.str, dc->font);
-    Painter.translate(PointOf(text.pt));
+    // Windows sizes a font in device pixels: its height along the picture's vertical, and its width, when set,
+    // along the picture's horizontal; otherwise the font keeps its own shape, whatever the mapping's aspect.
+    const double yScale = text.font_height * std::abs(toPicture.m22()) / HeightUnits(dc->font, metrics);
+    const double xScale = NaturalWidth(dc->font) ? yScale
+                                                 : dc->font->lfWidth * std::abs(dc->pixel_width * toPicture.m11()) /
+                                                       WidthUnits(dc->font, metrics);
+    const QPointF origin = toPicture.map(ReferencePoint(text));
+    Painter.setWorldTransform(QTransform::fromTranslate(origin.x(), origin.y()));
     Painter.rotate(-dc->font->lfEscapement / 10.0);
-    Painter.scale(text.font_height * text.font_ratio / WidthUnits(dc->font, metrics),
-                  text.font_height / HeightUnits(dc->font, metrics));
+    Painter.scale(xScale, yScale);
+    const double advance = metrics.horizontalAdvance(string);
+    const QPointF start(-advance * AlignedShare(dc->textalign), BaselineBelowReference(dc->textalign, metrics));
     if (dc->bgmode == OPAQUE)
-        Painter.fillRect(QRectF(0, -metrics.ascent(), metrics.horizontalAdvance(string), metrics.height()),
+        Painter.fillRect(QRectF(start.x(), start.y() - metrics.ascent(), advance, metrics.height()),
                          ColorOf(dc->bgcolor));
     Painter.setFont(font);
     Painter.setPen(ColorOf(dc->textcolor));
-    Painter.drawText(QPointF(0, 0), string);
+    Painter.drawText(start, string);
     Painter.restore();
 }
 

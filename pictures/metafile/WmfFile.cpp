@@ -63,6 +63,23 @@ Records WalkRecords(const QByteArray& file, qsizetype offset) {
     ThrowDamaged("the end record is missing");
 }
 
+// Notes each font's height and width (WmfFontNote) in the records from offset on, which tile the bytes.
+void NoteFonts(QByteArray& bytes, qsizetype offset) {
+    constexpr std::uint16_t CreateFontIndirect = 0x02FB;
+    constexpr qsizetype OutPrecisionOffset = 6 + 14;
+    while (offset + 6 <= bytes.size()) {
+        const qsizetype size = qsizetype{U32At(bytes, offset)} * 2;
+        if (U16At(bytes, offset + 4) == CreateFontIndirect && size > OutPrecisionOffset) {
+            std::uint8_t note = 0;
+            if (I16At(bytes, offset + 6) < 0) note |= WmfFontNote::EmHeight;
+            if (I16At(bytes, offset + 8) == 0) note |= WmfFontNote::NaturalWidth;
+            char& precision = bytes[offset + OutPrecisionOffset];
+            precision = static_cast<char>((static_cast<std::uint8_t>(precision) & ~WmfFontNote::Mask) | note);
+        }
+        offset += size;
+    }
+}
+
 } // namespace
 
 WmfFile ReadWmf(const QByteArray& file) {
@@ -75,6 +92,7 @@ WmfFile ReadWmf(const QByteArray& file) {
     const auto words = static_cast<std::uint32_t>((records.End - start) / 2);
     qToLittleEndian(words, bytes.data() + start + FileSizeOffset);
     qToLittleEndian(records.LargestWords, bytes.data() + start + MaxRecordOffset);
+    NoteFonts(bytes, start + HeaderSize);
     if (!frame) return {std::move(bytes), std::nullopt, std::nullopt};
     return {std::move(bytes), frame->Pixels, records.SetsWindow ? std::nullopt : std::optional(frame->Logical)};
 }

@@ -1,5 +1,8 @@
 #include "WmfText.h"
 
+#include "SymbolFonts.h"
+#include "WmfFile.h"
+
 #include <QStringDecoder>
 
 namespace {
@@ -44,10 +47,16 @@ const char* EncodingOf(int charset) {
 
 constexpr int SymbolCharset = 2;
 
+QString FaceOf(const wmfFont* font) {
+    return QString::fromLatin1(font->lfFaceName ? font->lfFaceName : "");
+}
+
 } // namespace
 
 QFont FontOf(const wmfFont* font) {
-    QFont result(QString::fromLatin1(font->lfFaceName ? font->lfFaceName : ""));
+    const QString face = FaceOf(font);
+    const std::optional<SymbolFont> symbols = SymbolFontNamed(face);
+    QFont result(symbols ? SymbolFamily(*symbols) : face);
     result.setPixelSize(static_cast<int>(FontReferencePixels));
     if (font->lfWeight > 0) result.setWeight(static_cast<QFont::Weight>(qBound(1, int(font->lfWeight), 1000)));
     result.setItalic(font->lfItalic != 0);
@@ -57,16 +66,22 @@ QFont FontOf(const wmfFont* font) {
 }
 
 double HeightUnits(const wmfFont* font, const QFontMetricsF& metrics) {
-    return static_cast<std::int16_t>(font->lfHeight) > 0 ? metrics.height() : FontReferencePixels;
+    return font->lfOutPrecision & WmfFontNote::EmHeight ? FontReferencePixels : metrics.height();
+}
+
+bool NaturalWidth(const wmfFont* font) {
+    return font->lfOutPrecision & WmfFontNote::NaturalWidth;
 }
 
 double WidthUnits(const wmfFont* font, const QFontMetricsF& metrics) {
-    return font->lfWidth != 0 && metrics.averageCharWidth() > 0 ? metrics.averageCharWidth()
-                                                                : HeightUnits(font, metrics);
+    return !NaturalWidth(font) && metrics.averageCharWidth() > 0 ? metrics.averageCharWidth()
+                                                                 : HeightUnits(font, metrics);
 }
 
 QString DecodeText(const char* text, const wmfFont* font) {
-    // Symbol fonts index their glyphs by byte; Latin-1 keeps every byte as the character of that code.
+    // Symbol fonts index their glyphs by byte, whatever the character set the file names.
+    if (const std::optional<SymbolFont> symbols = SymbolFontNamed(FaceOf(font))) return SymbolText(*symbols, text);
+    // Other symbol fonts: Latin-1 keeps every byte as the character of that code.
     if (font->lfCharSet == SymbolCharset) return QString::fromLatin1(text);
     QStringDecoder decoder(EncodingOf(font->lfCharSet));
     if (!decoder.isValid()) return QString::fromLatin1(text);

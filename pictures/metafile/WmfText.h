@@ -16,12 +16,16 @@ QFont FontOf(const wmfFont* font);
 // file's height is negative, its whole cell (ascent and descent) when positive, as Windows reads the height.
 double HeightUnits(const wmfFont* font, const QFontMetricsF& metrics);
 
-// What one unit of the player's font width stands for. The player scales widths by the font's width over its
-// height; a font whose width is set has that average character width, one whose width is zero its own shape.
+// Whether the file left the font's width at zero: the font keeps its own shape at its height.
+bool NaturalWidth(const wmfFont* font);
+
+// What one unit of the player's font width stands for: the average character width of a font whose width is set,
+// the height's unit for one at its natural width.
 double WidthUnits(const wmfFont* font, const QFontMetricsF& metrics);
 
 // A record's 8-bit text, decoded by the font's character set.
 QString DecodeText(const char* text, const wmfFont* font);
 
-// The player's measure of text: its width in player units, before the player's own scaling.
+// The player's measure of text: its width in units of the font's width, which the player multiplies by its
+// height and its width-to-height ratio.
 float TextWidth(wmfAPI* api, wmfFont* font, char* text);

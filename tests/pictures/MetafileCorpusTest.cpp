@@ -141,7 +141,7 @@ TEST(MetafileCorpusNonPlaceable, TakesTheExtentOfTheDrawing) {
     };
     for (const Range& r :
          {Range{"wmf/p0000001.wmf", {5288, 1500}, {5600, 1800}}, Range{"wmf/p0000016.wmf", {8000, 500}, {8300, 620}},
-          Range{"wmf/text.wmf", {600, 350}, {2000, 600}}}) {
+          Range{"wmf/text.wmf", {230, 300}, {400, 450}}}) {
         SCOPED_TRACE(r.File);
         const QImage picture = LoadMetafile(CorpusPath(r.File), MetafileKind::Wmf, MetafileMemoryLimit);
         EXPECT_GE(picture.width(), r.Least.width());

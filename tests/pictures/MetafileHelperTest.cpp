@@ -8,16 +8,17 @@
 #include <gtest/gtest.h>
 
 // The client's side of the helper protocol, against stand-in programs: small shell scripts that get the same
-// arguments as the helper (kind, path, memory limit).
+// arguments and memory file (descriptor 3) as the helper.
 namespace {
 
 using namespace std::chrono_literals;
 
-// What a helper writes for a picture: the header, then the pixels as given.
+// What a helper puts in the memory file for a picture: the header, then from offset 64 the pixels as given.
 QByteArray Answer(std::uint32_t width, std::uint32_t height, const QByteArray& pixels) {
     QByteArray bytes("MZMF");
     bytes.append(reinterpret_cast<const char*>(&width), sizeof width);
     bytes.append(reinterpret_cast<const char*>(&height), sizeof height);
+    bytes.resize(64, '\0');
     return bytes + pixels;
 }
 
@@ -47,7 +48,7 @@ protected:
 
 TEST_F(MetafileHelper, ReadsThePictureTheHelperSends) {
     const QList<QRgb> pixels{0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff, 0xff000000, 0xff123456};
-    const QImage picture = RunMetafileHelper(StandIn(R"(cat "$2")"), Write("answer", Answer(3, 2, Pixels(pixels))),
+    const QImage picture = RunMetafileHelper(StandIn(R"(cat "$2" >&3)"), Write("answer", Answer(3, 2, Pixels(pixels))),
                                              MetafileKind::Wmf, MetafileMemoryLimit);
     ASSERT_EQ(picture.size(), QSize(3, 2));
     EXPECT_EQ(picture.format(), QImage::Format_RGB32);
@@ -57,7 +58,7 @@ TEST_F(MetafileHelper, ReadsThePictureTheHelperSends) {
 
 TEST_F(MetafileHelper, MalformedAnswersAreErrors) {
     const QByteArray fourPixels = Pixels({0xffffffff, 0xffffffff, 0xffffffff, 0xffffffff});
-    const HelperCommand echo = StandIn(R"(cat "$2")");
+    const HelperCommand echo = StandIn(R"(cat "$2" >&3)");
     const struct {
         const char* Case;
         QByteArray Answer;
@@ -65,6 +66,7 @@ TEST_F(MetafileHelper, MalformedAnswersAreErrors) {
     } cases[] = {
         {"nothing", {}, "the metafile helper's answer was cut short"},
         {"half a header", Answer(2, 2, {}).first(6), "the metafile helper's answer was cut short"},
+        {"header only", Answer(2, 2, {}), "the metafile helper's answer was cut short"},
         {"pixels cut short", Answer(2, 2, fourPixels.first(15)), "the metafile helper's answer was cut short"},
         {"more than the picture", Answer(2, 2, fourPixels + "x"), "the metafile helper sent more than the picture"},
         {"not a picture", "PNG!" + Answer(2, 2, fourPixels).sliced(4), "the metafile helper's answer is not a picture"},
@@ -85,6 +87,8 @@ TEST_F(MetafileHelper, RefusalsAndCrashesAreErrors) {
         {"exit 4", "the metafile draws only with records that are not supported"},
         {"exit 5", "the metafile's picture is too large"},
         {"exit 2", "the metafile helper failed"},
+        // Refused by its code, whatever it drew.
+        {R"(cat "$2" >&3; exit 3)", "the metafile is damaged"},
         {"kill -SEGV $$", "the metafile helper crashed"},
     };
     for (const auto& c : cases)
@@ -111,7 +115,7 @@ TEST_F(MetafileHelper, HelperRunsWithoutCoreDumpsAndUnderAnAddressSpaceLimit) {
 #ifdef MOZAIKON_ADDRESS_SANITIZER
     GTEST_SKIP() << "a sanitized helper runs without an address-space limit";
 #endif
-    const QByteArray script = R"sh([ "$(ulimit -v)" != unlimited ] && [ "$(ulimit -c)" = 0 ] && cat "$2")sh";
+    const QByteArray script = R"sh([ "$(ulimit -v)" != unlimited ] && [ "$(ulimit -c)" = 0 ] && cat "$2" >&3)sh";
     const QImage picture = RunMetafileHelper(StandIn(script), Write("answer", Answer(1, 1, Pixels({0xff000000}))),
                                              MetafileKind::Emf, MetafileMemoryLimit);
     EXPECT_EQ(picture.size(), QSize(1, 1));
