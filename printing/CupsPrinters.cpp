@@ -346,6 +346,16 @@ int CupsPrinterServices::PrinterIndex() {
     return -1;
 }
 
+QByteArray CupsPrinterServices::AskMetrics(WhileWaiting waiting) {
+    const PrinterMetrics metrics =
+        AskSpooler<PrinterMetrics>([name = Current.Name, mm = Current.Paper.size(QPageSize::Millimeter)](
+                                       http_t* http, SpoolerProgress&) { return ReadMetrics(http, name, mm); },
+                                   waiting, UntilClosing(Closing));
+    LastCaps = CapsOf(metrics.Paper, metrics.Dpi, Current.Orientation);
+    CapsCurrent = true;
+    return metrics.Paper.Name;
+}
+
 DeviceCaps CupsPrinterServices::Capabilities() {
     const QPageSize paper = Current.Paper.isValid() ? Current.Paper : LocaleDefaultPaper();
     if (Current.Name.isEmpty()) {
@@ -359,12 +369,7 @@ DeviceCaps CupsPrinterServices::Capabilities() {
     if (CapsCurrent) return *LastCaps;
     if (!SpoolerSilentLately()) {
         try {
-            const PrinterMetrics metrics =
-                AskSpooler<PrinterMetrics>([name = Current.Name, mm = Current.Paper.size(QPageSize::Millimeter)](
-                                               http_t* http, SpoolerProgress&) { return ReadMetrics(http, name, mm); },
-                                           WhileWaiting::Repaint, UntilClosing(Closing));
-            LastCaps = CapsOf(metrics.Paper, metrics.Dpi, Current.Orientation);
-            CapsCurrent = true;
+            AskMetrics(WhileWaiting::Repaint);
             return *LastCaps;
         } catch (const PrinterError&) {
             SilentSince.start();
@@ -456,18 +461,12 @@ std::unique_ptr<PrintDocument> CupsPrinterServices::BeginDoc() {
             [target = *target](const QString& pdf, const SendingWatch&) { SaveAs(target, pdf); });
     }
     // Asked afresh: the metrics kept for drawing cannot tell whether the printer is still there.
-    const PrinterMetrics metrics =
-        AskSpooler<PrinterMetrics>([name = Current.Name, mm = Current.Paper.size(QPageSize::Millimeter)](
-                                       http_t* http, SpoolerProgress&) { return ReadMetrics(http, name, mm); },
-                                   WhileWaiting::HandleEvents, UntilClosing(Closing));
-    LastCaps = CapsOf(metrics.Paper, metrics.Dpi, Current.Orientation);
-    CapsCurrent = true;
+    const QByteArray media = AskMetrics(WhileWaiting::HandleEvents);
     SilentSince.invalidate();
-    return std::make_unique<PdfDocument>(SetupOf(*LastCaps),
-                                         [name = Current.Name, media = metrics.Paper.Name,
-                                          closing = Closing](const QString& pdf, const SendingWatch& watch) {
-                                             SubmitToSpooler(name, media, pdf, watch, closing);
-                                         });
+    return std::make_unique<PdfDocument>(SetupOf(*LastCaps), [name = Current.Name, media, closing = Closing](
+                                                                 const QString& pdf, const SendingWatch& watch) {
+        SubmitToSpooler(name, media, pdf, watch, closing);
+    });
 }
 
 void CupsPrinterServices::GiveUpWaiting() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Printer.h"
+#include "SpoolerRequest.h"
 
 #include <QElapsedTimer>
 #include <QPageLayout>
@@ -51,6 +52,8 @@ private:
     // The spooler's printers, asked afresh unless the spooler kept the last question waiting a moment ago.
     const std::vector<SpoolerPrinter>& SpoolerPrinters();
     bool SpoolerSilentLately() const;
+    // Asks the spooler for the current printer's metrics and keeps them as the current ones; returns the media name.
+    QByteArray AskMetrics(WhileWaiting waiting);
     bool ExecuteBuiltInOnlyDialog(QWidget* parent);
 
     Selection Current;

@@ -9,17 +9,8 @@
 // What the helper draws, measured in the picture it returns.
 namespace {
 
-constexpr std::uint16_t MetaSetMapMode = 0x0103;
-constexpr std::uint16_t MetaSetWindowOrg = 0x020B;
-constexpr std::uint16_t MetaSetWindowExt = 0x020C;
-constexpr std::uint16_t MetaSetTextAlign = 0x012E;
-constexpr std::uint16_t MetaCreateFontIndirect = 0x02FB;
-constexpr std::uint16_t MetaSelectObject = 0x012D;
-constexpr std::uint16_t MetaTextOut = 0x0521;
-constexpr std::int16_t MmAnisotropic = 8;
 constexpr std::int16_t TaTop = 0, TaBottom = 8, TaBaseline = 24;
 constexpr std::uint8_t SymbolCharset = 2;
-constexpr std::uint32_t EmrStretchDiBits = 81;
 
 // The box around the picture's dark pixels (darker than mid-grey), empty when there are none.
 QRect InkBox(const QImage& picture) {
@@ -121,7 +112,6 @@ TEST_F(MetafileDrawing, WmfTextHasTheSizeAndPlaceWindowsGivesIt) {
 }
 
 QByteArray EmfWingdings(char16_t code) {
-    constexpr std::uint32_t EmrExtCreateFontIndirectW = 82, EmrSelectObject = 37, EmrExtTextOutW = 84;
     QList<std::int32_t> font{1, -100, 0, 0, 0, 400, SymbolCharset << 24, 0};
     const QString face = QStringLiteral("Wingdings").leftJustified(32, QChar(0));
     for (int i = 0; i < 32; i += 2)

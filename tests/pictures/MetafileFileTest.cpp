@@ -8,21 +8,6 @@
 
 namespace {
 
-// EMF record types and WMF functions used to draw.
-constexpr std::uint32_t EmrRectangle = 43;
-constexpr std::uint32_t EmrCreateBrushIndirect = 39;
-constexpr std::uint32_t EmrSelectObject = 37;
-constexpr std::uint32_t EmrComment = 70;
-constexpr std::uint16_t MetaSetMapMode = 0x0103;
-constexpr std::uint16_t MetaSetWindowOrg = 0x020B;
-constexpr std::uint16_t MetaSetWindowExt = 0x020C;
-constexpr std::uint16_t MetaCreateBrushIndirect = 0x02FC;
-constexpr std::uint16_t MetaCreatePenIndirect = 0x02FA;
-constexpr std::uint16_t MetaSelectObject = 0x012D;
-constexpr std::uint16_t MetaRectangle = 0x041B;
-constexpr std::uint16_t MetaExtFloodFill = 0x0548;
-constexpr std::uint16_t MetaStretchDib = 0x0F43;
-constexpr std::int16_t MmAnisotropic = 8;
 constexpr QRgb Red = 0xffff0000;
 constexpr QRgb White = 0xffffffff;
 

@@ -13,6 +13,28 @@
 // Enough for the largest corpus pictures (14032 x 9921 pixels); far below what a huge frame asks for.
 inline constexpr std::int64_t MetafileMemoryLimit = std::int64_t{1} << 30;
 
+// EMF record types and WMF functions that the tests draw with.
+inline constexpr std::uint32_t EmrRectangle = 43;
+inline constexpr std::uint32_t EmrCreateBrushIndirect = 39;
+inline constexpr std::uint32_t EmrSelectObject = 37;
+inline constexpr std::uint32_t EmrComment = 70;
+inline constexpr std::uint32_t EmrStretchDiBits = 81;
+inline constexpr std::uint32_t EmrExtCreateFontIndirectW = 82;
+inline constexpr std::uint32_t EmrExtTextOutW = 84;
+inline constexpr std::uint16_t MetaSetMapMode = 0x0103;
+inline constexpr std::uint16_t MetaSetWindowOrg = 0x020B;
+inline constexpr std::uint16_t MetaSetWindowExt = 0x020C;
+inline constexpr std::uint16_t MetaSetTextAlign = 0x012E;
+inline constexpr std::uint16_t MetaCreateBrushIndirect = 0x02FC;
+inline constexpr std::uint16_t MetaCreatePenIndirect = 0x02FA;
+inline constexpr std::uint16_t MetaCreateFontIndirect = 0x02FB;
+inline constexpr std::uint16_t MetaSelectObject = 0x012D;
+inline constexpr std::uint16_t MetaRectangle = 0x041B;
+inline constexpr std::uint16_t MetaExtFloodFill = 0x0548;
+inline constexpr std::uint16_t MetaStretchDib = 0x0F43;
+inline constexpr std::uint16_t MetaTextOut = 0x0521;
+inline constexpr std::int16_t MmAnisotropic = 8;
+
 // Whether the picture shows anything but white paper.
 bool HasInk(const QImage& picture);
 
