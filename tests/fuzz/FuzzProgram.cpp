@@ -1,6 +1,6 @@
 #include "FuzzTargets.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +16,11 @@ FuzzEntry Entry = nullptr;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char*** argv) {
-    // The metafile loader starts its helper through Qt, which wants an application object.
+    // The metafile loader starts its helper through Qt, and an SVG's text needs Qt's fonts: a headless GUI
+    // application object, as the program has a window's.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int qtArgc = 1;
-    static QCoreApplication application(qtArgc, *argv);
+    static QGuiApplication application(qtArgc, *argv);
     const auto* target = std::find_if(std::begin(FuzzTargets), std::end(FuzzTargets), [](const FuzzTarget& t) {
         return std::strcmp(t.Name, MOZAIKON_FUZZ_TARGET) == 0;
     });
