@@ -7,8 +7,6 @@
 
 namespace {
 
-const QByteArrayView ExifHeader("Exif\0\0", 6);
-
 std::int64_t BigEndian32(QByteArrayView bytes, std::int64_t offset) {
     std::int64_t value = 0;
     for (int i = 0; i < 4; ++i)
@@ -53,9 +51,8 @@ int WebpOrientation(QByteArrayView file) {
         if (!bytes.Holds(at + 8, size)) return 1;
         if (file.sliced(at, 4) == "EXIF") {
             // Some writers keep the JPEG segment's header in front of the TIFF structure.
-            QByteArrayView exif = file.sliced(at + 8, size);
-            if (exif.startsWith(ExifHeader)) exif = exif.sliced(ExifHeader.size());
-            return TiffOrientation(exif);
+            const QByteArrayView exif = file.sliced(at + 8, size);
+            return exif.startsWith("Exif") ? ExifOrientation(exif) : TiffOrientation(exif);
         }
         at += 8 + size + (size & 1);
     }
