@@ -5,65 +5,106 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
+#include <deque>
+#include <string>
+
+// libjpeg-turbo's internal interfaces: the IDCT that the coefficient controller calls for every block it decodes.
+#include <jpegint.h>
 
 namespace {
-
-bool ReadBlocks(JpegDecompressor* jpeg, jvirt_barray_ptr** blocks) {
-    if (setjmp(jpeg->Errors.Jump)) return false;
-    *blocks = jpeg_read_coefficients(&jpeg->Info);
-    return true;
-}
 
 int RoundUp(int value, int unit) {
     return (value + unit - 1) / unit * unit;
 }
 
+// Where the blocks of one iMCU row (a row of MCUs, all components) lie in its row of memory.
+struct RowLayout {
+    int Components = 0;
+    int Columns[MAX_COMPONENTS] = {};   // blocks per block row, whole MCUs
+    int BlockRows[MAX_COMPONENTS] = {}; // block rows per iMCU row: the vertical sampling factor
+    std::size_t Offset[MAX_COMPONENTS] = {};
+    std::size_t Bytes = 0;
+
+    explicit RowLayout(const jpeg_decompress_struct& info) : Components(info.num_components) {
+        for (int c = 0; c < Components; ++c) {
+            const jpeg_component_info& component = info.comp_info[c];
+            Columns[c] = RoundUp(static_cast<int>(component.width_in_blocks), component.h_samp_factor);
+            BlockRows[c] = component.v_samp_factor;
+            Offset[c] = Bytes;
+            Bytes += static_cast<std::size_t>(Columns[c]) * BlockRows[c] * sizeof(JBLOCK);
+        }
+    }
+
+    JBLOCKROW BlockRow(char* row, int component, int blockRow) const {
+        return reinterpret_cast<JBLOCKROW>(row + Offset[component]) +
+               static_cast<std::size_t>(blockRow) * Columns[component];
+    }
+};
+
+// The iMCU row being decoded, where the copying IDCT puts each block. The raw-data rows handed to libjpeg are never
+// written: they only tell which block row of the iMCU row a block belongs to.
+struct RowTarget {
+    const RowLayout* Layout = nullptr;
+    char* Row = nullptr;
+    JSAMPROW Names[MAX_COMPONENTS][MAX_SAMP_FACTOR * DCTSIZE] = {};
+    JSAMPARRAY Components[MAX_COMPONENTS] = {};
+};
+
+// Stands in for the inverse DCT: keeps the block's quantized coefficients, exactly as stored, instead of pixels.
+// libjpeg calls it for every block inside the picture; blocks of the last MCU beyond its edges never reach it and
+// are never read back, since a part's file fills them itself.
+void KeepBlock(j_decompress_ptr info, jpeg_component_info* component, JCOEFPTR block, JSAMPARRAY rows,
+               JDIMENSION column) {
+    auto* target = static_cast<RowTarget*>(info->client_data);
+    const int c = component->component_index;
+    const auto blockRow = static_cast<int>((rows - target->Names[c]) / DCTSIZE);
+    std::copy_n(block, DCTSIZE2, target->Layout->BlockRow(target->Row, c, blockRow)[column / DCTSIZE]);
+}
+
+bool StartDecoding(JpegDecompressor* jpeg, RowTarget* target) {
+    if (setjmp(jpeg->Errors.Jump)) return false;
+    jpeg->Info.raw_data_out = TRUE;        // no upsampling or colour conversion
+    jpeg->Info.do_block_smoothing = FALSE; // a progressive file's blocks as stored, not smoothed
+    jpeg->Info.client_data = target;
+    jpeg_start_decompress(&jpeg->Info);
+    for (int c = 0; c < jpeg->Info.num_components; ++c)
+        jpeg->Info.idct->inverse_DCT[c] = KeepBlock;
+    return true;
+}
+
+bool DecodeRow(JpegDecompressor* jpeg, RowTarget* target) {
+    if (setjmp(jpeg->Errors.Jump)) return false;
+    jpeg_read_raw_data(&jpeg->Info, target->Components,
+                       static_cast<JDIMENSION>(jpeg->Info.max_v_samp_factor * DCTSIZE));
+    return true;
+}
+
+// The block rows of one component of a part, handed to the compressor in place of a virtual array: a part's file
+// is written straight from the rows held, without copying them.
+using PartRows = std::vector<JBLOCKROW>;
+
+JBLOCKARRAY AccessPartRows(j_common_ptr info, jvirt_barray_ptr array, JDIMENSION first, JDIMENSION count, boolean) {
+    auto* rows = reinterpret_cast<PartRows*>(array);
+    if (std::size_t{first} + count > rows->size()) ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
+    return rows->data() + first;
+}
+
 // Writes the blocks of part into a new file at *buffer (malloc'ed by libjpeg; the caller frees it).
-bool WritePart(JpegCompressor* out, jpeg_decompress_struct* source, jvirt_barray_ptr* sourceBlocks, const QRect* part,
+bool WritePart(JpegCompressor* out, jpeg_decompress_struct* source, PartRows* rows, const QRect* part,
                unsigned char** buffer, unsigned long* size) {
     if (setjmp(out->Errors.Jump)) return false;
     jpeg_create_compress(&out->Info);
+    out->Info.mem->access_virt_barray = AccessPartRows;
     jpeg_mem_dest(&out->Info, buffer, size);
     jpeg_copy_critical_parameters(source, &out->Info);
     out->Info.image_width = static_cast<JDIMENSION>(part->width());
     out->Info.image_height = static_cast<JDIMENSION>(part->height());
     // Huffman tables made for the part: a few per cent smaller than the whole file's, for one more pass in memory.
     out->Info.optimize_coding = TRUE;
-
-    const int mcuWidth = source->max_h_samp_factor * DCTSIZE;
-    const int mcuHeight = source->max_v_samp_factor * DCTSIZE;
-    // The part's arrays hold whole MCUs, as the whole picture's do.
-    const int mcuColumns = RoundUp(part->width(), mcuWidth) / mcuWidth;
-    const int mcuRows = RoundUp(part->height(), mcuHeight) / mcuHeight;
-    jvirt_barray_ptr partBlocks[MAX_COMPONENTS];
-    for (int c = 0; c < source->num_components; ++c) {
-        const jpeg_component_info& component = source->comp_info[c];
-        partBlocks[c] =
-            out->Info.mem->request_virt_barray(reinterpret_cast<j_common_ptr>(&out->Info), JPOOL_IMAGE, TRUE,
-                                               static_cast<JDIMENSION>(mcuColumns * component.h_samp_factor),
-                                               static_cast<JDIMENSION>(mcuRows * component.v_samp_factor),
-                                               static_cast<JDIMENSION>(component.v_samp_factor));
-    }
-    out->Info.mem->realize_virt_arrays(reinterpret_cast<j_common_ptr>(&out->Info));
-
-    for (int c = 0; c < source->num_components; ++c) {
-        const jpeg_component_info& component = source->comp_info[c];
-        const int firstColumn = part->left() / mcuWidth * component.h_samp_factor;
-        const int firstRow = part->top() / mcuHeight * component.v_samp_factor;
-        const int sourceColumns = RoundUp(static_cast<int>(component.width_in_blocks), component.h_samp_factor);
-        const int sourceRows = RoundUp(static_cast<int>(component.height_in_blocks), component.v_samp_factor);
-        const int columns = mcuColumns * component.h_samp_factor, rows = mcuRows * component.v_samp_factor;
-        const int copied = std::min(columns, sourceColumns - firstColumn);
-        for (int row = 0; row < rows && firstRow + row < sourceRows; ++row) {
-            JBLOCKARRAY to = out->Info.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&out->Info),
-                                                               partBlocks[c], static_cast<JDIMENSION>(row), 1, TRUE);
-            JBLOCKARRAY from = source->mem->access_virt_barray(reinterpret_cast<j_common_ptr>(source), sourceBlocks[c],
-                                                               static_cast<JDIMENSION>(firstRow + row), 1, FALSE);
-            std::memcpy(to[0], from[0] + firstColumn, static_cast<std::size_t>(copied) * sizeof(JBLOCK));
-        }
-    }
-    jpeg_write_coefficients(&out->Info, partBlocks);
+    jvirt_barray_ptr arrays[MAX_COMPONENTS];
+    for (int c = 0; c < source->num_components; ++c)
+        arrays[c] = reinterpret_cast<jvirt_barray_ptr>(&rows[c]);
+    jpeg_write_coefficients(&out->Info, arrays);
     jpeg_finish_compress(&out->Info);
     return true;
 }
@@ -76,27 +117,153 @@ bool CanCopyJpegBlocks(const jpeg_decompress_struct& header, int exifOrientation
     return exifOrientation == 1 && header.data_precision == 8 && (colour || grey);
 }
 
+std::unique_ptr<char[]> JpegRowMemory::Take(std::size_t bytes) {
+    if (bytes != RowBytes) {
+        Spare.clear();
+        RowBytes = bytes;
+    }
+    if (Spare.empty()) return std::make_unique_for_overwrite<char[]>(bytes);
+    std::unique_ptr<char[]> row = std::move(Spare.back());
+    Spare.pop_back();
+    return row;
+}
+
+void JpegRowMemory::Give(std::unique_ptr<char[]> row) {
+    Spare.push_back(std::move(row));
+}
+
+std::int64_t JpegRowMemory::SpareBytes() const {
+    return static_cast<std::int64_t>(Spare.size() * RowBytes);
+}
+
 struct JpegBlocks::Reader {
-    QByteArray File; // libjpeg may read from it until the blocks are complete
-    JpegDecompressor Jpeg;
-    jvirt_barray_ptr* Blocks = nullptr;
+    QByteArray File; // libjpeg reads from it
+    std::int64_t MemoryLimit = 0;
+    std::shared_ptr<JpegRowMemory> Memory;
+    std::unique_ptr<JpegDecompressor> Jpeg;
+    bool Started = false;  // jpeg_start_decompress was called on Jpeg
+    bool Decoding = false; // and the rows since then decoded well
+    std::unique_ptr<RowLayout> Layout;
+    RowTarget Target;
+    std::int64_t WholeCoefficientBytes = 0; // what libjpeg itself holds: every block of a progressive file
+
+    // The window: the iMCU rows First to Decoded - 1, Decoded being the next row that the decoder gives.
+    std::deque<std::unique_ptr<char[]>> Rows;
+    int First = 0;
+    int Decoded = 0;
+    std::int64_t PeakBytes = 0;
+
+    Reader(const QByteArray& file, std::int64_t memoryLimit, std::shared_ptr<JpegRowMemory> memory)
+        : File(file), MemoryLimit(memoryLimit), Memory(std::move(memory)) {
+        ReadHeader();
+        const jpeg_decompress_struct& info = Jpeg->Info;
+        Layout = std::make_unique<RowLayout>(info);
+        Target.Layout = Layout.get();
+        for (int c = 0; c < Layout->Components; ++c)
+            Target.Components[c] = Target.Names[c];
+        if (jpeg_has_multiple_scans(&Jpeg->Info))
+            WholeCoefficientBytes = std::int64_t{ImcuRows()} * static_cast<std::int64_t>(Layout->Bytes);
+    }
+
+    ~Reader() {
+        while (!Rows.empty())
+            Drop();
+    }
+
+    [[noreturn]] void Fail() {
+        Decoding = false;
+        throw PictureError(Jpeg->Errors.Message);
+    }
+
+    void ReadHeader() {
+        Jpeg = std::make_unique<JpegDecompressor>();
+        Started = Decoding = false;
+        if (!ReadJpegHeader(Jpeg.get(), &File, MemoryLimit)) Fail();
+    }
+
+    int McuWidth() const { return Jpeg->Info.max_h_samp_factor * DCTSIZE; }
+    int McuHeight() const { return Jpeg->Info.max_v_samp_factor * DCTSIZE; }
+    int ImcuRows() const { return RoundUp(static_cast<int>(Jpeg->Info.image_height), McuHeight()) / McuHeight(); }
+
+    // Starts decoding from the top, with no rows held.
+    void Restart() {
+        while (!Rows.empty())
+            Drop();
+        First = Decoded = 0;
+        if (Started) ReadHeader();
+        CheckMemory(0);
+        Started = true;
+        if (!StartDecoding(Jpeg.get(), &Target)) Fail();
+        Decoding = true;
+    }
+
+    void Drop() {
+        Memory->Give(std::move(Rows.front()));
+        Rows.pop_front();
+        ++First;
+    }
+
+    void CheckMemory(int rows) const {
+        const std::int64_t bytes =
+            std::int64_t{rows} * static_cast<std::int64_t>(Layout->Bytes) + WholeCoefficientBytes;
+        if (bytes > MemoryLimit)
+            throw PictureError("not enough memory to print the picture: a row of sheets needs " +
+                               std::to_string(bytes >> 20) + " MB of the " + std::to_string(MemoryLimit >> 20) +
+                               " MB allowed");
+    }
+
+    // Holds the iMCU rows first to end - 1, reading on from the decoder's place, or from the top again when first
+    // lies above the rows held.
+    void Hold(int first, int end) {
+        if (!Decoding || first < First) Restart();
+        while (!Rows.empty() && First < first)
+            Drop();
+        CheckMemory(std::max(end, Decoded) - first);
+        while (Decoded < end) {
+            std::unique_ptr<char[]> row = Memory->Take(Layout->Bytes);
+            Target.Row = row.get();
+            const bool decoded = DecodeRow(Jpeg.get(), &Target);
+            if (decoded && Decoded >= first) {
+                Rows.push_back(std::move(row));
+            } else {
+                Memory->Give(std::move(row));
+                if (!decoded) Fail();
+                ++First; // a row above the part, read past
+            }
+            ++Decoded;
+            PeakBytes = std::max(PeakBytes, static_cast<std::int64_t>(Rows.size() * Layout->Bytes));
+        }
+    }
+
+    // The block rows of each component of part, in place in the rows held.
+    std::vector<PartRows> RowsOf(const QRect& part) const {
+        const jpeg_decompress_struct& info = Jpeg->Info;
+        const int firstRow = part.top() / McuHeight(), rows = RoundUp(part.height(), McuHeight()) / McuHeight();
+        std::vector<PartRows> partRows(static_cast<std::size_t>(info.num_components));
+        for (int c = 0; c < info.num_components; ++c) {
+            const int firstColumn = part.left() / McuWidth() * info.comp_info[c].h_samp_factor;
+            for (int row = firstRow; row < firstRow + rows; ++row)
+                for (int blockRow = 0; blockRow < Layout->BlockRows[c]; ++blockRow)
+                    partRows[c].push_back(
+                        Layout->BlockRow(Rows[static_cast<std::size_t>(row - First)].get(), c, blockRow) + firstColumn);
+        }
+        return partRows;
+    }
 };
 
-JpegBlocks::JpegBlocks(const QByteArray& file, std::int64_t memoryLimit) : Source(std::make_unique<Reader>()) {
-    Source->File = file;
-    if (!ReadJpegHeader(&Source->Jpeg, &Source->File, memoryLimit) || !ReadBlocks(&Source->Jpeg, &Source->Blocks))
-        throw PictureError(Source->Jpeg.Errors.Message);
-}
+JpegBlocks::JpegBlocks(const QByteArray& file, std::int64_t memoryLimit, std::shared_ptr<JpegRowMemory> rowMemory)
+    : Source(std::make_unique<Reader>(file, memoryLimit,
+                                      rowMemory ? std::move(rowMemory) : std::make_shared<JpegRowMemory>())) {}
 
 JpegBlocks::~JpegBlocks() = default;
 
 bool JpegBlocks::Grey() const {
-    return Source->Jpeg.Info.num_components == 1;
+    return Source->Jpeg->Info.num_components == 1;
 }
 
 QRect JpegBlocks::PartAround(const QRect& share) const {
-    const jpeg_decompress_struct& info = Source->Jpeg.Info;
-    const int mcuWidth = info.max_h_samp_factor * DCTSIZE, mcuHeight = info.max_v_samp_factor * DCTSIZE;
+    const jpeg_decompress_struct& info = Source->Jpeg->Info;
+    const int mcuWidth = Source->McuWidth(), mcuHeight = Source->McuHeight();
     // Back to the block boundary before the pixel left of share, on to the one after the pixel right of it.
     auto start = [](int first, int unit) { return first == 0 ? 0 : (first - 1) / unit * unit; };
     auto end = [](int last, int unit, int size) { return std::min(size, (last + 1) / unit * unit + unit); };
@@ -105,14 +272,25 @@ QRect JpegBlocks::PartAround(const QRect& share) const {
                                            end(share.bottom(), mcuHeight, static_cast<int>(info.image_height)) - 1));
 }
 
-QByteArray JpegBlocks::Part(const QRect& part) const {
+QByteArray JpegBlocks::Part(const QRect& part) {
+    const int mcuWidth = Source->McuWidth(), mcuHeight = Source->McuHeight();
+    const QRect picture(0, 0, static_cast<int>(Source->Jpeg->Info.image_width),
+                        static_cast<int>(Source->Jpeg->Info.image_height));
+    if (part.isEmpty() || !picture.contains(part) || part.left() % mcuWidth != 0 || part.top() % mcuHeight != 0)
+        throw PictureError("the part to print does not start on a block of the picture");
+    Source->Hold(part.top() / mcuHeight, (part.bottom() + mcuHeight) / mcuHeight);
+    std::vector<PartRows> rows = Source->RowsOf(part);
     JpegCompressor out;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    const bool written = WritePart(&out, &Source->Jpeg.Info, Source->Blocks, &part, &buffer, &size);
+    const bool written = WritePart(&out, &Source->Jpeg->Info, rows.data(), &part, &buffer, &size);
     QByteArray file =
         written ? QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size)) : QByteArray();
     std::free(buffer);
     if (!written) throw PictureError(out.Errors.Message);
     return file;
+}
+
+std::int64_t JpegBlocks::PeakRowBytes() const {
+    return Source->PeakBytes;
 }
