@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <deque>
 #include <string>
+#include <sys/mman.h>
+#include <utility>
 
 // libjpeg-turbo's internal interfaces: the IDCT that the coefficient controller calls for every block it decodes.
 #include <jpegint.h>
@@ -89,7 +91,8 @@ JBLOCKARRAY AccessPartRows(j_common_ptr info, jvirt_barray_ptr array, JDIMENSION
     return rows->data() + first;
 }
 
-// Writes the blocks of part into a new file at *buffer (malloc'ed by libjpeg; the caller frees it).
+// Writes the blocks of part as a file into *buffer, of *size bytes, or into a larger one that libjpeg malloc's and
+// puts there; *size becomes the file's size.
 bool WritePart(JpegCompressor* out, jpeg_decompress_struct* source, PartRows* rows, const QRect* part,
                unsigned char** buffer, unsigned long* size) {
     if (setjmp(out->Errors.Jump)) return false;
@@ -117,19 +120,61 @@ bool CanCopyJpegBlocks(const jpeg_decompress_struct& header, int exifOrientation
     return exifOrientation == 1 && header.data_precision == 8 && (colour || grey);
 }
 
-std::unique_ptr<char[]> JpegRowMemory::Take(std::size_t bytes) {
+JpegRowMemory::JpegRowMemory(JpegRowMemory&& other) noexcept {
+    *this = std::move(other);
+}
+
+JpegRowMemory& JpegRowMemory::operator=(JpegRowMemory&& other) noexcept {
+    if (this == &other) return *this;
+    Release();
+    Slabs = std::exchange(other.Slabs, {});
+    SlabUsed = std::exchange(other.SlabUsed, 0);
+    RowBytes = std::exchange(other.RowBytes, 0);
+    Spare = std::exchange(other.Spare, {});
+    return *this;
+}
+
+JpegRowMemory::~JpegRowMemory() {
+    Release();
+}
+
+void JpegRowMemory::Release() {
+    for (const Slab& slab : Slabs)
+        munmap(slab.Start, slab.Bytes);
+    Slabs.clear();
+    Spare.clear();
+    SlabUsed = 0;
+}
+
+char* JpegRowMemory::Take(std::size_t bytes) {
     if (bytes != RowBytes) {
-        Spare.clear();
+        Release();
         RowBytes = bytes;
     }
-    if (Spare.empty()) return std::make_unique_for_overwrite<char[]>(bytes);
-    std::unique_ptr<char[]> row = std::move(Spare.back());
-    Spare.pop_back();
+    if (!Spare.empty()) {
+        char* row = Spare.back();
+        Spare.pop_back();
+        return row;
+    }
+    // Rows are cut from large mappings in huge pages: a band of a big picture would otherwise cost a page fault for
+    // every 4 KiB, which on some machines takes longer than decoding the band.
+    constexpr std::size_t HugePage = std::size_t{2} << 20;
+    if (Slabs.empty() || SlabUsed + bytes > Slabs.back().Bytes) {
+        const std::size_t slabBytes = (std::max(bytes, std::size_t{32} << 20) + HugePage - 1) / HugePage * HugePage;
+        const std::size_t mapped = slabBytes + HugePage; // room to start on a huge page's boundary
+        void* start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (start == MAP_FAILED) throw std::bad_alloc();
+        Slabs.push_back({start, mapped});
+        SlabUsed = (HugePage - reinterpret_cast<std::uintptr_t>(start) % HugePage) % HugePage;
+        madvise(static_cast<char*>(start) + SlabUsed, slabBytes, MADV_HUGEPAGE);
+    }
+    char* row = static_cast<char*>(Slabs.back().Start) + SlabUsed;
+    SlabUsed += (bytes + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
     return row;
 }
 
-void JpegRowMemory::Give(std::unique_ptr<char[]> row) {
-    Spare.push_back(std::move(row));
+void JpegRowMemory::Give(char* row) {
+    Spare.push_back(row);
 }
 
 std::int64_t JpegRowMemory::SpareBytes() const {
@@ -139,7 +184,8 @@ std::int64_t JpegRowMemory::SpareBytes() const {
 struct JpegBlocks::Reader {
     QByteArray File; // libjpeg reads from it
     std::int64_t MemoryLimit = 0;
-    std::shared_ptr<JpegRowMemory> Memory;
+    std::shared_ptr<JpegRowMemory> Keeper; // gets Memory back when the reader ends
+    JpegRowMemory Memory;
     std::unique_ptr<JpegDecompressor> Jpeg;
     bool Started = false;  // jpeg_start_decompress was called on Jpeg
     bool Decoding = false; // and the rows since then decoded well
@@ -148,13 +194,18 @@ struct JpegBlocks::Reader {
     std::int64_t WholeCoefficientBytes = 0; // what libjpeg itself holds: every block of a progressive file
 
     // The window: the iMCU rows First to Decoded - 1, Decoded being the next row that the decoder gives.
-    std::deque<std::unique_ptr<char[]>> Rows;
+    std::deque<char*> Rows;
     int First = 0;
     int Decoded = 0;
     std::int64_t PeakBytes = 0;
 
+    // The buffer that the last part's file was written into, for the next: malloc'ed, since libjpeg replaces it by
+    // a larger one when it runs out.
+    unsigned char* Output = nullptr;
+    unsigned long OutputBytes = 0;
+
     Reader(const QByteArray& file, std::int64_t memoryLimit, std::shared_ptr<JpegRowMemory> memory)
-        : File(file), MemoryLimit(memoryLimit), Memory(std::move(memory)) {
+        : File(file), MemoryLimit(memoryLimit), Keeper(std::move(memory)), Memory(std::move(*Keeper)) {
         ReadHeader();
         const jpeg_decompress_struct& info = Jpeg->Info;
         Layout = std::make_unique<RowLayout>(info);
@@ -168,6 +219,8 @@ struct JpegBlocks::Reader {
     ~Reader() {
         while (!Rows.empty())
             Drop();
+        *Keeper = std::move(Memory);
+        std::free(Output);
     }
 
     [[noreturn]] void Fail() {
@@ -198,7 +251,7 @@ struct JpegBlocks::Reader {
     }
 
     void Drop() {
-        Memory->Give(std::move(Rows.front()));
+        Memory.Give(Rows.front());
         Rows.pop_front();
         ++First;
     }
@@ -220,13 +273,13 @@ struct JpegBlocks::Reader {
             Drop();
         CheckMemory(std::max(end, Decoded) - first);
         while (Decoded < end) {
-            std::unique_ptr<char[]> row = Memory->Take(Layout->Bytes);
-            Target.Row = row.get();
+            char* row = Memory.Take(Layout->Bytes);
+            Target.Row = row;
             const bool decoded = DecodeRow(Jpeg.get(), &Target);
             if (decoded && Decoded >= first) {
-                Rows.push_back(std::move(row));
+                Rows.push_back(row);
             } else {
-                Memory->Give(std::move(row));
+                Memory.Give(row);
                 if (!decoded) Fail();
                 ++First; // a row above the part, read past
             }
@@ -244,8 +297,8 @@ struct JpegBlocks::Reader {
             const int firstColumn = part.left() / McuWidth() * info.comp_info[c].h_samp_factor;
             for (int row = firstRow; row < firstRow + rows; ++row)
                 for (int blockRow = 0; blockRow < Layout->BlockRows[c]; ++blockRow)
-                    partRows[c].push_back(
-                        Layout->BlockRow(Rows[static_cast<std::size_t>(row - First)].get(), c, blockRow) + firstColumn);
+                    partRows[c].push_back(Layout->BlockRow(Rows[static_cast<std::size_t>(row - First)], c, blockRow) +
+                                          firstColumn);
         }
         return partRows;
     }
@@ -281,14 +334,16 @@ QByteArray JpegBlocks::Part(const QRect& part) {
     Source->Hold(part.top() / mcuHeight, (part.bottom() + mcuHeight) / mcuHeight);
     std::vector<PartRows> rows = Source->RowsOf(part);
     JpegCompressor out;
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    const bool written = WritePart(&out, &Source->Jpeg->Info, rows.data(), &part, &buffer, &size);
-    QByteArray file =
-        written ? QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size)) : QByteArray();
-    std::free(buffer);
-    if (!written) throw PictureError(out.Errors.Message);
-    return file;
+    unsigned char* buffer = Source->Output;
+    unsigned long size = Source->OutputBytes;
+    if (!WritePart(&out, &Source->Jpeg->Info, rows.data(), &part, &buffer, &size))
+        throw PictureError(out.Errors.Message);
+    if (buffer != Source->Output) {
+        std::free(Source->Output);
+        Source->Output = buffer;
+        Source->OutputBytes = size;
+    }
+    return QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
 }
 
 std::int64_t JpegBlocks::PeakRowBytes() const {

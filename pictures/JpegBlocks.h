@@ -12,19 +12,33 @@ struct jpeg_decompress_struct;
 // (a file turned by its Exif orientation is not, and its pixels are printed instead).
 bool CanCopyJpegBlocks(const jpeg_decompress_struct& header, int exifOrientation);
 
-// Memory for the rows of DCT blocks that JpegBlocks holds, kept after it so that the next print of the picture does
-// not fault in and clear as much fresh memory again. It keeps what the last reader held at most (one band of
-// sheets) and lets it go when a picture with rows of another size asks.
+// Memory for the rows of DCT blocks that a JpegBlocks reader holds, lent to it whole and given back when it ends, so
+// that the next print does not fault in and clear as much fresh memory again. It keeps what its last reader held at
+// most (one band of sheets), in huge pages where the system allows, and lets it go when rows of another size are
+// asked for.
 class JpegRowMemory {
 public:
-    // A row of blocks of the given size in bytes, spare or new; its contents are undefined.
-    std::unique_ptr<char[]> Take(std::size_t bytes);
-    void Give(std::unique_ptr<char[]> row);
+    JpegRowMemory() = default;
+    JpegRowMemory(JpegRowMemory&& other) noexcept;
+    JpegRowMemory& operator=(JpegRowMemory&& other) noexcept;
+    ~JpegRowMemory();
+
+    // A row of the given size in bytes, spare or new; its contents are undefined.
+    char* Take(std::size_t bytes);
+    void Give(char* row);
     std::int64_t SpareBytes() const;
 
 private:
+    void Release();
+
+    struct Slab {
+        void* Start;
+        std::size_t Bytes;
+    };
+    std::vector<Slab> Slabs;
+    std::size_t SlabUsed = 0; // bytes of the last slab handed out
     std::size_t RowBytes = 0;
-    std::vector<std::unique_ptr<char[]>> Spare;
+    std::vector<char*> Spare;
 };
 
 // The DCT blocks of a JPEG file, read band by band in one pass from the top. Any part of the picture can be written
@@ -34,8 +48,8 @@ private:
 class JpegBlocks {
 public:
     // Reads the header of file, which CanCopyJpegBlocks accepted; raises PictureError when that fails. The rows held
-    // (with the coefficients libjpeg keeps of a progressive file) stay within memoryLimit. Without rowMemory the
-    // rows are freed with the reader.
+    // (with the coefficients libjpeg keeps of a progressive file) stay within memoryLimit. The reader borrows the
+    // contents of rowMemory, when given, until it ends.
     JpegBlocks(const QByteArray& file, std::int64_t memoryLimit, std::shared_ptr<JpegRowMemory> rowMemory = nullptr);
     ~JpegBlocks();
     JpegBlocks(const JpegBlocks&) = delete;

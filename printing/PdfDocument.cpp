@@ -204,7 +204,12 @@ int PdfDocument::WriteObject(const QByteArray& body, const QByteArray& stream, b
     QByteArray text = QByteArray::number(number) + " 0 obj\n<< " + body;
     if (hasStream) text += " /Length " + QByteArray::number(stream.size());
     text += " >>\n";
-    if (hasStream) text += "stream\n" + stream + "\nendstream\n";
+    if (hasStream) {
+        // Written as it is: a picture's stream is too large to copy for nothing.
+        Write(text + "stream\n");
+        Write(stream);
+        text = "\nendstream\n";
+    }
     Write(text + "endobj\n");
     return number;
 }
