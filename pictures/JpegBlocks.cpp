@@ -81,32 +81,22 @@ bool DecodeRow(JpegDecompressor* jpeg, RowTarget* target) {
     return true;
 }
 
-// The block rows of one component of a part, handed to the compressor in place of a virtual array: a part's file
-// is written straight from the rows held, without copying them.
-using PartRows = std::vector<JBLOCKROW>;
-
-JBLOCKARRAY AccessPartRows(j_common_ptr info, jvirt_barray_ptr array, JDIMENSION first, JDIMENSION count, boolean) {
-    auto* rows = reinterpret_cast<PartRows*>(array);
-    if (std::size_t{first} + count > rows->size()) ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
-    return rows->data() + first;
-}
-
 // Writes the blocks of part as a file into *buffer, of *size bytes, or into a larger one that libjpeg malloc's and
-// puts there; *size becomes the file's size.
-bool WritePart(JpegCompressor* out, jpeg_decompress_struct* source, PartRows* rows, const QRect* part,
+// puts there; *size becomes the file's size. The compressor reads the blocks through access, from arrays that only
+// access knows.
+bool WritePart(JpegCompressor* out, jpeg_decompress_struct* source, jvirt_barray_ptr* arrays,
+               decltype(jpeg_memory_mgr::access_virt_barray) access, const QRect* part, bool optimize,
                unsigned char** buffer, unsigned long* size) {
     if (setjmp(out->Errors.Jump)) return false;
     jpeg_create_compress(&out->Info);
-    out->Info.mem->access_virt_barray = AccessPartRows;
+    out->Info.mem->access_virt_barray = access;
     jpeg_mem_dest(&out->Info, buffer, size);
     jpeg_copy_critical_parameters(source, &out->Info);
     out->Info.image_width = static_cast<JDIMENSION>(part->width());
     out->Info.image_height = static_cast<JDIMENSION>(part->height());
-    // Huffman tables made for the part: a few per cent smaller than the whole file's, for one more pass in memory.
-    out->Info.optimize_coding = TRUE;
-    jvirt_barray_ptr arrays[MAX_COMPONENTS];
-    for (int c = 0; c < source->num_components; ++c)
-        arrays[c] = reinterpret_cast<jvirt_barray_ptr>(&rows[c]);
+    // Huffman tables made for the part are a few per cent smaller than the standard ones, for one more pass over its
+    // blocks; the standard tables hold a code for every value, so one pass does when the blocks stream through.
+    out->Info.optimize_coding = optimize ? TRUE : FALSE;
     jpeg_write_coefficients(&out->Info, arrays);
     jpeg_finish_compress(&out->Info);
     return true;
@@ -199,6 +189,18 @@ struct JpegBlocks::Reader {
     int Decoded = 0;
     std::int64_t PeakBytes = 0;
 
+    // One component of the part being written, handed to the compressor in place of a virtual array: the part's
+    // file is written straight from the rows held, or, when its rows do not fit in memory together, from rows read
+    // one at a time as the compressor asks for them.
+    struct PartComponent {
+        Reader* Owner;
+        int Component;
+        std::vector<JBLOCKROW> Rows;
+    };
+    QRect Writing;
+    bool Streaming = false;
+    std::string StreamError;
+
     // The buffer that the last part's file was written into, for the next: malloc'ed, since libjpeg replaces it by
     // a larger one when it runs out.
     unsigned char* Output = nullptr;
@@ -256,13 +258,17 @@ struct JpegBlocks::Reader {
         ++First;
     }
 
+    bool Fits(int rows) const {
+        return std::int64_t{rows} * static_cast<std::int64_t>(Layout->Bytes) + WholeCoefficientBytes <= MemoryLimit;
+    }
+
     void CheckMemory(int rows) const {
-        const std::int64_t bytes =
-            std::int64_t{rows} * static_cast<std::int64_t>(Layout->Bytes) + WholeCoefficientBytes;
-        if (bytes > MemoryLimit)
-            throw PictureError("not enough memory to print the picture: a row of sheets needs " +
-                               std::to_string(bytes >> 20) + " MB of the " + std::to_string(MemoryLimit >> 20) +
-                               " MB allowed");
+        if (!Fits(rows))
+            throw PictureError(
+                "not enough memory to print the picture: its blocks need " +
+                std::to_string(
+                    (std::int64_t{rows} * static_cast<std::int64_t>(Layout->Bytes) + WholeCoefficientBytes) >> 20) +
+                " MB of the " + std::to_string(MemoryLimit >> 20) + " MB allowed");
     }
 
     // Holds the iMCU rows first to end - 1, reading on from the decoder's place, or from the top again when first
@@ -288,19 +294,34 @@ struct JpegBlocks::Reader {
         }
     }
 
-    // The block rows of each component of part, in place in the rows held.
-    std::vector<PartRows> RowsOf(const QRect& part) const {
-        const jpeg_decompress_struct& info = Jpeg->Info;
-        const int firstRow = part.top() / McuHeight(), rows = RoundUp(part.height(), McuHeight()) / McuHeight();
-        std::vector<PartRows> partRows(static_cast<std::size_t>(info.num_components));
-        for (int c = 0; c < info.num_components; ++c) {
-            const int firstColumn = part.left() / McuWidth() * info.comp_info[c].h_samp_factor;
-            for (int row = firstRow; row < firstRow + rows; ++row)
-                for (int blockRow = 0; blockRow < Layout->BlockRows[c]; ++blockRow)
-                    partRows[c].push_back(Layout->BlockRow(Rows[static_cast<std::size_t>(row - First)], c, blockRow) +
-                                          firstColumn);
+    // Points part.Rows at the block rows first to first + count - 1 of the part's component, reading them first when
+    // the part streams; false when that fails.
+    bool PointAt(PartComponent& part, int first, int count) noexcept {
+        const int c = part.Component, blockRows = Layout->BlockRows[c], top = Writing.top() / McuHeight();
+        const int firstRow = top + first / blockRows, endRow = top + (first + count - 1) / blockRows + 1;
+        if (count <= 0 || endRow > ImcuRows()) return false;
+        try {
+            if (Streaming) Hold(firstRow, endRow);
+            if (firstRow < First || endRow > Decoded) return false;
+            const int firstColumn = Writing.left() / McuWidth() * Jpeg->Info.comp_info[c].h_samp_factor;
+            part.Rows.clear();
+            for (int row = first; row < first + count; ++row)
+                part.Rows.push_back(Layout->BlockRow(Rows[static_cast<std::size_t>(top + row / blockRows - First)], c,
+                                                     row % blockRows) +
+                                    firstColumn);
+            return true;
+        } catch (const std::exception& error) {
+            StreamError = error.what();
+            return false;
         }
-        return partRows;
+    }
+
+    static JBLOCKARRAY AccessPart(j_common_ptr info, jvirt_barray_ptr array, JDIMENSION first, JDIMENSION count,
+                                  boolean) {
+        auto* part = reinterpret_cast<PartComponent*>(array);
+        if (!part->Owner->PointAt(*part, static_cast<int>(first), static_cast<int>(count)))
+            ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
+        return part->Rows.data();
     }
 };
 
@@ -331,13 +352,22 @@ QByteArray JpegBlocks::Part(const QRect& part) {
                         static_cast<int>(Source->Jpeg->Info.image_height));
     if (part.isEmpty() || !picture.contains(part) || part.left() % mcuWidth != 0 || part.top() % mcuHeight != 0)
         throw PictureError("the part to print does not start on a block of the picture");
-    Source->Hold(part.top() / mcuHeight, (part.bottom() + mcuHeight) / mcuHeight);
-    std::vector<PartRows> rows = Source->RowsOf(part);
+    const int first = part.top() / mcuHeight, end = (part.bottom() + mcuHeight) / mcuHeight;
+    Source->Streaming = !Source->Fits(end - first);
+    if (!Source->Streaming) Source->Hold(first, end);
+    Source->Writing = part;
+    Source->StreamError.clear();
+    std::vector<Reader::PartComponent> components;
+    for (int c = 0; c < Source->Layout->Components; ++c)
+        components.push_back({Source.get(), c, {}});
+    jvirt_barray_ptr arrays[MAX_COMPONENTS];
+    for (int c = 0; c < Source->Layout->Components; ++c)
+        arrays[c] = reinterpret_cast<jvirt_barray_ptr>(&components[static_cast<std::size_t>(c)]);
     JpegCompressor out;
     unsigned char* buffer = Source->Output;
     unsigned long size = Source->OutputBytes;
-    if (!WritePart(&out, &Source->Jpeg->Info, rows.data(), &part, &buffer, &size))
-        throw PictureError(out.Errors.Message);
+    if (!WritePart(&out, &Source->Jpeg->Info, arrays, Reader::AccessPart, &part, !Source->Streaming, &buffer, &size))
+        throw PictureError(Source->StreamError.empty() ? std::string(out.Errors.Message) : Source->StreamError);
     if (buffer != Source->Output) {
         std::free(Source->Output);
         Source->Output = buffer;

@@ -119,22 +119,30 @@ TEST(JpegBlocks, SheetsPrintedRowByRowHoldOnlyTheirBandOfBlocks) {
     }
 }
 
-TEST(JpegBlocks, RowsBeyondTheMemoryLimitFailAndTheReaderGoesOn) {
-    for (const Layout& layout : Layouts(64, 640)) {
+TEST(JpegBlocks, PartsWhoseRowsDoNotFitTogetherStreamARowAtATime) {
+    // Wide enough that libjpeg's own small buffers count for little beside a row.
+    const QSize size(640, 300);
+    for (const Layout& layout : Layouts(size.width(), size.height())) {
         SCOPED_TRACE(layout.Name);
         const QByteArray file = EncodeJpeg(layout.Recipe);
-        const QRect band(0, 320, 64, 64), whole(0, 0, 64, 640);
+        const QImage whole = DecodeJpeg(file, NoLimit).Image;
+        const QRect firstMcu(0, 0, layout.McuWidth, layout.McuHeight);
         JpegBlocks measured(file, NoLimit);
-        measured.Part(band);
-        // Room for two bands: a progressive file's coefficients, which libjpeg holds whole, do not fit.
-        JpegBlocks blocks(file, 2 * measured.PeakRowBytes());
-        if (layout.Recipe.Progressive) {
-            EXPECT_THROW(blocks.Part(band), PictureError);
-            continue;
+        measured.Part(firstMcu);
+        const std::int64_t row = measured.PeakRowBytes();
+        // libjpeg holds the blocks of a progressive file whole, and they count.
+        const std::int64_t held =
+            layout.Recipe.Progressive ? (size.height() + layout.McuHeight - 1) / layout.McuHeight * row : 0;
+        EXPECT_THROW(JpegBlocks(file, held + row - 1).Part(firstMcu), PictureError);
+        JpegBlocks blocks(file, held + 4 * row);
+        for (const QRect& share : SheetShares(size, {320, 100}, {3, 5})) {
+            SCOPED_TRACE(testing::Message() << share.x() << ',' << share.y());
+            const QRect part = blocks.PartAround(share);
+            const QImage decoded = DecodeJpeg(blocks.Part(part), NoLimit).Image;
+            ASSERT_EQ(decoded.size(), part.size());
+            EXPECT_EQ(decoded.copy(share.translated(-part.topLeft())), whole.copy(share));
         }
-        EXPECT_THROW(blocks.Part(whole), PictureError);
-        EXPECT_FALSE(blocks.Part(band).isEmpty());
-        EXPECT_THROW(blocks.Part(QRect(0, 0, 64, 320)), PictureError);
+        EXPECT_LE(blocks.PeakRowBytes(), 4 * row);
     }
 }
 
