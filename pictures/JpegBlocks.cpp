@@ -15,6 +15,10 @@
 
 namespace {
 
+// The most bytes of rows held together for one part, whatever the memory limit: a part that needs more streams, so
+// that a row of sheets of a gigapixel panorama does not take gigabytes, while a band of 400 MP still prints at once.
+constexpr std::int64_t HeldRowsBudget = std::int64_t{768} << 20;
+
 int RoundUp(int value, int unit) {
     return (value + unit - 1) / unit * unit;
 }
@@ -214,8 +218,7 @@ struct JpegBlocks::Reader {
         Target.Layout = Layout.get();
         for (int c = 0; c < Layout->Components; ++c)
             Target.Components[c] = Target.Names[c];
-        if (jpeg_has_multiple_scans(&Jpeg->Info))
-            WholeCoefficientBytes = std::int64_t{ImcuRows()} * static_cast<std::int64_t>(Layout->Bytes);
+        if (jpeg_has_multiple_scans(&Jpeg->Info)) WholeCoefficientBytes = BytesOf(ImcuRows());
     }
 
     ~Reader() {
@@ -258,17 +261,15 @@ struct JpegBlocks::Reader {
         ++First;
     }
 
-    bool Fits(int rows) const {
-        return std::int64_t{rows} * static_cast<std::int64_t>(Layout->Bytes) + WholeCoefficientBytes <= MemoryLimit;
-    }
+    std::int64_t BytesOf(int rows) const { return std::int64_t{rows} * static_cast<std::int64_t>(Layout->Bytes); }
+
+    bool Fits(int rows) const { return BytesOf(rows) + WholeCoefficientBytes <= MemoryLimit; }
 
     void CheckMemory(int rows) const {
         if (!Fits(rows))
-            throw PictureError(
-                "not enough memory to print the picture: its blocks need " +
-                std::to_string(
-                    (std::int64_t{rows} * static_cast<std::int64_t>(Layout->Bytes) + WholeCoefficientBytes) >> 20) +
-                " MB of the " + std::to_string(MemoryLimit >> 20) + " MB allowed");
+            throw PictureError("not enough memory to print the picture: its blocks need " +
+                               std::to_string((BytesOf(rows) + WholeCoefficientBytes) >> 20) + " MB of the " +
+                               std::to_string(MemoryLimit >> 20) + " MB allowed");
     }
 
     // Holds the iMCU rows first to end - 1, reading on from the decoder's place, or from the top again when first
@@ -290,7 +291,7 @@ struct JpegBlocks::Reader {
                 ++First; // a row above the part, read past
             }
             ++Decoded;
-            PeakBytes = std::max(PeakBytes, static_cast<std::int64_t>(Rows.size() * Layout->Bytes));
+            PeakBytes = std::max(PeakBytes, BytesOf(static_cast<int>(Rows.size())));
         }
     }
 
@@ -353,7 +354,7 @@ QByteArray JpegBlocks::Part(const QRect& part) {
     if (part.isEmpty() || !picture.contains(part) || part.left() % mcuWidth != 0 || part.top() % mcuHeight != 0)
         throw PictureError("the part to print does not start on a block of the picture");
     const int first = part.top() / mcuHeight, end = (part.bottom() + mcuHeight) / mcuHeight;
-    Source->Streaming = !Source->Fits(end - first);
+    Source->Streaming = !Source->Fits(end - first) || Source->BytesOf(end - first) > HeldRowsBudget;
     if (!Source->Streaming) Source->Hold(first, end);
     Source->Writing = part;
     Source->StreamError.clear();
