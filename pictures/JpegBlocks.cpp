@@ -5,65 +5,103 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
+#include <deque>
+#include <string>
+#include <sys/mman.h>
+#include <utility>
+
+// libjpeg-turbo's internal interfaces: the IDCT that the coefficient controller calls for every block it decodes.
+#include <jpegint.h>
 
 namespace {
 
-bool ReadBlocks(JpegDecompressor* jpeg, jvirt_barray_ptr** blocks) {
-    if (setjmp(jpeg->Errors.Jump)) return false;
-    *blocks = jpeg_read_coefficients(&jpeg->Info);
-    return true;
-}
+// The most bytes of rows held together for one part, whatever the memory limit: a part that needs more streams, so
+// that a row of sheets of a gigapixel panorama does not take gigabytes, while a band of 400 MP still prints at once.
+constexpr std::int64_t HeldRowsBudget = std::int64_t{768} << 20;
 
 int RoundUp(int value, int unit) {
     return (value + unit - 1) / unit * unit;
 }
 
-// Writes the blocks of part into a new file at *buffer (malloc'ed by libjpeg; the caller frees it).
-bool WritePart(JpegCompressor* out, jpeg_decompress_struct* source, jvirt_barray_ptr* sourceBlocks, const QRect* part,
+// Where the blocks of one iMCU row (a row of MCUs, all components) lie in its row of memory.
+struct RowLayout {
+    int Components = 0;
+    int Columns[MAX_COMPONENTS] = {};   // blocks per block row, whole MCUs
+    int BlockRows[MAX_COMPONENTS] = {}; // block rows per iMCU row: the vertical sampling factor
+    std::size_t Offset[MAX_COMPONENTS] = {};
+    std::size_t Bytes = 0;
+
+    explicit RowLayout(const jpeg_decompress_struct& info) : Components(info.num_components) {
+        for (int c = 0; c < Components; ++c) {
+            const jpeg_component_info& component = info.comp_info[c];
+            Columns[c] = RoundUp(static_cast<int>(component.width_in_blocks), component.h_samp_factor);
+            BlockRows[c] = component.v_samp_factor;
+            Offset[c] = Bytes;
+            Bytes += static_cast<std::size_t>(Columns[c]) * BlockRows[c] * sizeof(JBLOCK);
+        }
+    }
+
+    JBLOCKROW BlockRow(char* row, int component, int blockRow) const {
+        return reinterpret_cast<JBLOCKROW>(row + Offset[component]) +
+               static_cast<std::size_t>(blockRow) * Columns[component];
+    }
+};
+
+// The iMCU row being decoded, where the copying IDCT puts each block. The raw-data rows handed to libjpeg are never
+// written: they only tell which block row of the iMCU row a block belongs to.
+struct RowTarget {
+    const RowLayout* Layout = nullptr;
+    char* Row = nullptr;
+    JSAMPROW Names[MAX_COMPONENTS][MAX_SAMP_FACTOR * DCTSIZE] = {};
+    JSAMPARRAY Components[MAX_COMPONENTS] = {};
+};
+
+// Stands in for the inverse DCT: keeps the block's quantized coefficients, exactly as stored, instead of pixels.
+// libjpeg calls it for every block inside the picture; blocks of the last MCU beyond its edges never reach it and
+// are never read back, since a part's file fills them itself.
+void KeepBlock(j_decompress_ptr info, jpeg_component_info* component, JCOEFPTR block, JSAMPARRAY rows,
+               JDIMENSION column) {
+    auto* target = static_cast<RowTarget*>(info->client_data);
+    const int c = component->component_index;
+    const auto blockRow = static_cast<int>((rows - target->Names[c]) / DCTSIZE);
+    std::copy_n(block, DCTSIZE2, target->Layout->BlockRow(target->Row, c, blockRow)[column / DCTSIZE]);
+}
+
+bool StartDecoding(JpegDecompressor* jpeg, RowTarget* target) {
+    if (setjmp(jpeg->Errors.Jump)) return false;
+    jpeg->Info.raw_data_out = TRUE;        // no upsampling or colour conversion
+    jpeg->Info.do_block_smoothing = FALSE; // a progressive file's blocks as stored, not smoothed
+    jpeg->Info.client_data = target;
+    jpeg_start_decompress(&jpeg->Info);
+    for (int c = 0; c < jpeg->Info.num_components; ++c)
+        jpeg->Info.idct->inverse_DCT[c] = KeepBlock;
+    return true;
+}
+
+bool DecodeRow(JpegDecompressor* jpeg, RowTarget* target) {
+    if (setjmp(jpeg->Errors.Jump)) return false;
+    jpeg_read_raw_data(&jpeg->Info, target->Components,
+                       static_cast<JDIMENSION>(jpeg->Info.max_v_samp_factor * DCTSIZE));
+    return true;
+}
+
+// Writes the blocks of part as a file into *buffer, of *size bytes, or into a larger one that libjpeg malloc's and
+// puts there; *size becomes the file's size. The compressor reads the blocks through access, from arrays that only
+// access knows.
+bool WritePart(JpegCompressor* out, jpeg_decompress_struct* source, jvirt_barray_ptr* arrays,
+               decltype(jpeg_memory_mgr::access_virt_barray) access, const QRect* part, bool optimize,
                unsigned char** buffer, unsigned long* size) {
     if (setjmp(out->Errors.Jump)) return false;
     jpeg_create_compress(&out->Info);
+    out->Info.mem->access_virt_barray = access;
     jpeg_mem_dest(&out->Info, buffer, size);
     jpeg_copy_critical_parameters(source, &out->Info);
     out->Info.image_width = static_cast<JDIMENSION>(part->width());
     out->Info.image_height = static_cast<JDIMENSION>(part->height());
-    // Huffman tables made for the part: a few per cent smaller than the whole file's, for one more pass in memory.
-    out->Info.optimize_coding = TRUE;
-
-    const int mcuWidth = source->max_h_samp_factor * DCTSIZE;
-    const int mcuHeight = source->max_v_samp_factor * DCTSIZE;
-    // The part's arrays hold whole MCUs, as the whole picture's do.
-    const int mcuColumns = RoundUp(part->width(), mcuWidth) / mcuWidth;
-    const int mcuRows = RoundUp(part->height(), mcuHeight) / mcuHeight;
-    jvirt_barray_ptr partBlocks[MAX_COMPONENTS];
-    for (int c = 0; c < source->num_components; ++c) {
-        const jpeg_component_info& component = source->comp_info[c];
-        partBlocks[c] =
-            out->Info.mem->request_virt_barray(reinterpret_cast<j_common_ptr>(&out->Info), JPOOL_IMAGE, TRUE,
-                                               static_cast<JDIMENSION>(mcuColumns * component.h_samp_factor),
-                                               static_cast<JDIMENSION>(mcuRows * component.v_samp_factor),
-                                               static_cast<JDIMENSION>(component.v_samp_factor));
-    }
-    out->Info.mem->realize_virt_arrays(reinterpret_cast<j_common_ptr>(&out->Info));
-
-    for (int c = 0; c < source->num_components; ++c) {
-        const jpeg_component_info& component = source->comp_info[c];
-        const int firstColumn = part->left() / mcuWidth * component.h_samp_factor;
-        const int firstRow = part->top() / mcuHeight * component.v_samp_factor;
-        const int sourceColumns = RoundUp(static_cast<int>(component.width_in_blocks), component.h_samp_factor);
-        const int sourceRows = RoundUp(static_cast<int>(component.height_in_blocks), component.v_samp_factor);
-        const int columns = mcuColumns * component.h_samp_factor, rows = mcuRows * component.v_samp_factor;
-        const int copied = std::min(columns, sourceColumns - firstColumn);
-        for (int row = 0; row < rows && firstRow + row < sourceRows; ++row) {
-            JBLOCKARRAY to = out->Info.mem->access_virt_barray(reinterpret_cast<j_common_ptr>(&out->Info),
-                                                               partBlocks[c], static_cast<JDIMENSION>(row), 1, TRUE);
-            JBLOCKARRAY from = source->mem->access_virt_barray(reinterpret_cast<j_common_ptr>(source), sourceBlocks[c],
-                                                               static_cast<JDIMENSION>(firstRow + row), 1, FALSE);
-            std::memcpy(to[0], from[0] + firstColumn, static_cast<std::size_t>(copied) * sizeof(JBLOCK));
-        }
-    }
-    jpeg_write_coefficients(&out->Info, partBlocks);
+    // Huffman tables made for the part are a few per cent smaller than the standard ones, for one more pass over its
+    // blocks; the standard tables hold a code for every value, so one pass does when the blocks stream through.
+    out->Info.optimize_coding = optimize ? TRUE : FALSE;
+    jpeg_write_coefficients(&out->Info, arrays);
     jpeg_finish_compress(&out->Info);
     return true;
 }
@@ -76,27 +114,231 @@ bool CanCopyJpegBlocks(const jpeg_decompress_struct& header, int exifOrientation
     return exifOrientation == 1 && header.data_precision == 8 && (colour || grey);
 }
 
+JpegRowMemory::JpegRowMemory(JpegRowMemory&& other) noexcept {
+    *this = std::move(other);
+}
+
+JpegRowMemory& JpegRowMemory::operator=(JpegRowMemory&& other) noexcept {
+    if (this == &other) return *this;
+    Release();
+    Slabs = std::exchange(other.Slabs, {});
+    SlabUsed = std::exchange(other.SlabUsed, 0);
+    RowBytes = std::exchange(other.RowBytes, 0);
+    Spare = std::exchange(other.Spare, {});
+    return *this;
+}
+
+JpegRowMemory::~JpegRowMemory() {
+    Release();
+}
+
+void JpegRowMemory::Release() {
+    for (const Slab& slab : Slabs)
+        munmap(slab.Start, slab.Bytes);
+    Slabs.clear();
+    Spare.clear();
+    SlabUsed = 0;
+}
+
+char* JpegRowMemory::Take(std::size_t bytes) {
+    if (bytes != RowBytes) {
+        Release();
+        RowBytes = bytes;
+    }
+    if (!Spare.empty()) {
+        char* row = Spare.back();
+        Spare.pop_back();
+        return row;
+    }
+    // Rows are cut from large mappings in huge pages: a band of a big picture would otherwise cost a page fault for
+    // every 4 KiB, which on some machines takes longer than decoding the band.
+    constexpr std::size_t HugePage = std::size_t{2} << 20;
+    if (Slabs.empty() || SlabUsed + bytes > Slabs.back().Bytes) {
+        const std::size_t slabBytes = (std::max(bytes, std::size_t{32} << 20) + HugePage - 1) / HugePage * HugePage;
+        const std::size_t mapped = slabBytes + HugePage; // room to start on a huge page's boundary
+        void* start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (start == MAP_FAILED) throw std::bad_alloc();
+        Slabs.push_back({start, mapped});
+        SlabUsed = (HugePage - reinterpret_cast<std::uintptr_t>(start) % HugePage) % HugePage;
+        madvise(static_cast<char*>(start) + SlabUsed, slabBytes, MADV_HUGEPAGE);
+    }
+    char* row = static_cast<char*>(Slabs.back().Start) + SlabUsed;
+    SlabUsed += (bytes + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+    return row;
+}
+
+void JpegRowMemory::Give(char* row) {
+    Spare.push_back(row);
+}
+
+std::int64_t JpegRowMemory::SpareBytes() const {
+    return static_cast<std::int64_t>(Spare.size() * RowBytes);
+}
+
 struct JpegBlocks::Reader {
-    QByteArray File; // libjpeg may read from it until the blocks are complete
-    JpegDecompressor Jpeg;
-    jvirt_barray_ptr* Blocks = nullptr;
+    QByteArray File; // libjpeg reads from it
+    std::int64_t MemoryLimit = 0;
+    std::shared_ptr<JpegRowMemory> Keeper; // gets Memory back when the reader ends
+    JpegRowMemory Memory;
+    std::unique_ptr<JpegDecompressor> Jpeg;
+    bool Started = false;  // jpeg_start_decompress was called on Jpeg
+    bool Decoding = false; // and the rows since then decoded well
+    std::unique_ptr<RowLayout> Layout;
+    RowTarget Target;
+    std::int64_t WholeCoefficientBytes = 0; // what libjpeg itself holds: every block of a progressive file
+
+    // The window: the iMCU rows First to Decoded - 1, Decoded being the next row that the decoder gives.
+    std::deque<char*> Rows;
+    int First = 0;
+    int Decoded = 0;
+    std::int64_t PeakBytes = 0;
+
+    // One component of the part being written, handed to the compressor in place of a virtual array: the part's
+    // file is written straight from the rows held, or, when its rows do not fit in memory together, from rows read
+    // one at a time as the compressor asks for them.
+    struct PartComponent {
+        Reader* Owner;
+        int Component;
+        std::vector<JBLOCKROW> Rows;
+    };
+    QRect Writing;
+    bool Streaming = false;
+    std::string StreamError;
+
+    // The buffer that the last part's file was written into, for the next: malloc'ed, since libjpeg replaces it by
+    // a larger one when it runs out.
+    unsigned char* Output = nullptr;
+    unsigned long OutputBytes = 0;
+
+    Reader(const QByteArray& file, std::int64_t memoryLimit, std::shared_ptr<JpegRowMemory> memory)
+        : File(file), MemoryLimit(memoryLimit), Keeper(std::move(memory)), Memory(std::move(*Keeper)) {
+        ReadHeader();
+        const jpeg_decompress_struct& info = Jpeg->Info;
+        Layout = std::make_unique<RowLayout>(info);
+        Target.Layout = Layout.get();
+        for (int c = 0; c < Layout->Components; ++c)
+            Target.Components[c] = Target.Names[c];
+        if (jpeg_has_multiple_scans(&Jpeg->Info)) WholeCoefficientBytes = BytesOf(ImcuRows());
+    }
+
+    ~Reader() {
+        while (!Rows.empty())
+            Drop();
+        *Keeper = std::move(Memory);
+        std::free(Output);
+    }
+
+    [[noreturn]] void Fail() {
+        Decoding = false;
+        throw PictureError(Jpeg->Errors.Message);
+    }
+
+    void ReadHeader() {
+        Jpeg = std::make_unique<JpegDecompressor>();
+        Started = Decoding = false;
+        if (!ReadJpegHeader(Jpeg.get(), &File, MemoryLimit)) Fail();
+    }
+
+    int McuWidth() const { return Jpeg->Info.max_h_samp_factor * DCTSIZE; }
+    int McuHeight() const { return Jpeg->Info.max_v_samp_factor * DCTSIZE; }
+    int ImcuRows() const { return RoundUp(static_cast<int>(Jpeg->Info.image_height), McuHeight()) / McuHeight(); }
+
+    // Starts decoding from the top, with no rows held.
+    void Restart() {
+        while (!Rows.empty())
+            Drop();
+        First = Decoded = 0;
+        if (Started) ReadHeader();
+        CheckMemory(0);
+        Started = true;
+        if (!StartDecoding(Jpeg.get(), &Target)) Fail();
+        Decoding = true;
+    }
+
+    void Drop() {
+        Memory.Give(Rows.front());
+        Rows.pop_front();
+        ++First;
+    }
+
+    std::int64_t BytesOf(int rows) const { return std::int64_t{rows} * static_cast<std::int64_t>(Layout->Bytes); }
+
+    bool Fits(int rows) const { return BytesOf(rows) + WholeCoefficientBytes <= MemoryLimit; }
+
+    void CheckMemory(int rows) const {
+        if (!Fits(rows))
+            throw PictureError("not enough memory to print the picture: its blocks need " +
+                               std::to_string((BytesOf(rows) + WholeCoefficientBytes) >> 20) + " MB of the " +
+                               std::to_string(MemoryLimit >> 20) + " MB allowed");
+    }
+
+    // Holds the iMCU rows first to end - 1, reading on from the decoder's place, or from the top again when first
+    // lies above the rows held.
+    void Hold(int first, int end) {
+        if (!Decoding || first < First) Restart();
+        while (!Rows.empty() && First < first)
+            Drop();
+        CheckMemory(std::max(end, Decoded) - first);
+        while (Decoded < end) {
+            char* row = Memory.Take(Layout->Bytes);
+            Target.Row = row;
+            const bool decoded = DecodeRow(Jpeg.get(), &Target);
+            if (decoded && Decoded >= first) {
+                Rows.push_back(row);
+            } else {
+                Memory.Give(row);
+                if (!decoded) Fail();
+                ++First; // a row above the part, read past
+            }
+            ++Decoded;
+            PeakBytes = std::max(PeakBytes, BytesOf(static_cast<int>(Rows.size())));
+        }
+    }
+
+    // Points part.Rows at the block rows first to first + count - 1 of the part's component, reading them first when
+    // the part streams; false when that fails.
+    bool PointAt(PartComponent& part, int first, int count) noexcept {
+        const int c = part.Component, blockRows = Layout->BlockRows[c], top = Writing.top() / McuHeight();
+        const int firstRow = top + first / blockRows, endRow = top + (first + count - 1) / blockRows + 1;
+        if (count <= 0 || endRow > ImcuRows()) return false;
+        try {
+            if (Streaming) Hold(firstRow, endRow);
+            if (firstRow < First || endRow > Decoded) return false;
+            const int firstColumn = Writing.left() / McuWidth() * Jpeg->Info.comp_info[c].h_samp_factor;
+            part.Rows.clear();
+            for (int row = first; row < first + count; ++row)
+                part.Rows.push_back(Layout->BlockRow(Rows[static_cast<std::size_t>(top + row / blockRows - First)], c,
+                                                     row % blockRows) +
+                                    firstColumn);
+            return true;
+        } catch (const std::exception& error) {
+            StreamError = error.what();
+            return false;
+        }
+    }
+
+    static JBLOCKARRAY AccessPart(j_common_ptr info, jvirt_barray_ptr array, JDIMENSION first, JDIMENSION count,
+                                  boolean) {
+        auto* part = reinterpret_cast<PartComponent*>(array);
+        if (!part->Owner->PointAt(*part, static_cast<int>(first), static_cast<int>(count)))
+            ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
+        return part->Rows.data();
+    }
 };
 
-JpegBlocks::JpegBlocks(const QByteArray& file, std::int64_t memoryLimit) : Source(std::make_unique<Reader>()) {
-    Source->File = file;
-    if (!ReadJpegHeader(&Source->Jpeg, &Source->File, memoryLimit) || !ReadBlocks(&Source->Jpeg, &Source->Blocks))
-        throw PictureError(Source->Jpeg.Errors.Message);
-}
+JpegBlocks::JpegBlocks(const QByteArray& file, std::int64_t memoryLimit, std::shared_ptr<JpegRowMemory> rowMemory)
+    : Source(std::make_unique<Reader>(file, memoryLimit,
+                                      rowMemory ? std::move(rowMemory) : std::make_shared<JpegRowMemory>())) {}
 
 JpegBlocks::~JpegBlocks() = default;
 
 bool JpegBlocks::Grey() const {
-    return Source->Jpeg.Info.num_components == 1;
+    return Source->Jpeg->Info.num_components == 1;
 }
 
 QRect JpegBlocks::PartAround(const QRect& share) const {
-    const jpeg_decompress_struct& info = Source->Jpeg.Info;
-    const int mcuWidth = info.max_h_samp_factor * DCTSIZE, mcuHeight = info.max_v_samp_factor * DCTSIZE;
+    const jpeg_decompress_struct& info = Source->Jpeg->Info;
+    const int mcuWidth = Source->McuWidth(), mcuHeight = Source->McuHeight();
     // Back to the block boundary before the pixel left of share, on to the one after the pixel right of it.
     auto start = [](int first, int unit) { return first == 0 ? 0 : (first - 1) / unit * unit; };
     auto end = [](int last, int unit, int size) { return std::min(size, (last + 1) / unit * unit + unit); };
@@ -105,14 +347,36 @@ QRect JpegBlocks::PartAround(const QRect& share) const {
                                            end(share.bottom(), mcuHeight, static_cast<int>(info.image_height)) - 1));
 }
 
-QByteArray JpegBlocks::Part(const QRect& part) const {
+QByteArray JpegBlocks::Part(const QRect& part) {
+    const int mcuWidth = Source->McuWidth(), mcuHeight = Source->McuHeight();
+    const QRect picture(0, 0, static_cast<int>(Source->Jpeg->Info.image_width),
+                        static_cast<int>(Source->Jpeg->Info.image_height));
+    if (part.isEmpty() || !picture.contains(part) || part.left() % mcuWidth != 0 || part.top() % mcuHeight != 0)
+        throw PictureError("the part to print does not start on a block of the picture");
+    const int first = part.top() / mcuHeight, end = (part.bottom() + mcuHeight) / mcuHeight;
+    Source->Streaming = !Source->Fits(end - first) || Source->BytesOf(end - first) > HeldRowsBudget;
+    if (!Source->Streaming) Source->Hold(first, end);
+    Source->Writing = part;
+    Source->StreamError.clear();
+    std::vector<Reader::PartComponent> components;
+    for (int c = 0; c < Source->Layout->Components; ++c)
+        components.push_back({Source.get(), c, {}});
+    jvirt_barray_ptr arrays[MAX_COMPONENTS];
+    for (int c = 0; c < Source->Layout->Components; ++c)
+        arrays[c] = reinterpret_cast<jvirt_barray_ptr>(&components[static_cast<std::size_t>(c)]);
     JpegCompressor out;
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    const bool written = WritePart(&out, &Source->Jpeg.Info, Source->Blocks, &part, &buffer, &size);
-    QByteArray file =
-        written ? QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size)) : QByteArray();
-    std::free(buffer);
-    if (!written) throw PictureError(out.Errors.Message);
-    return file;
+    unsigned char* buffer = Source->Output;
+    unsigned long size = Source->OutputBytes;
+    if (!WritePart(&out, &Source->Jpeg->Info, arrays, Reader::AccessPart, &part, !Source->Streaming, &buffer, &size))
+        throw PictureError(Source->StreamError.empty() ? std::string(out.Errors.Message) : Source->StreamError);
+    if (buffer != Source->Output) {
+        std::free(Source->Output);
+        Source->Output = buffer;
+        Source->OutputBytes = size;
+    }
+    return QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
+}
+
+std::int64_t JpegBlocks::PeakRowBytes() const {
+    return Source->PeakBytes;
 }

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QRect>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 struct jpeg_decompress_struct;
 
@@ -10,12 +12,47 @@ struct jpeg_decompress_struct;
 // (a file turned by its Exif orientation is not, and its pixels are printed instead).
 bool CanCopyJpegBlocks(const jpeg_decompress_struct& header, int exifOrientation);
 
-// The DCT blocks of a JPEG file, read once. Any part of the picture can then be written as a JPEG file of its own by
-// copying blocks, without decoding or compressing pixels: the part decodes to exactly the pixels of the whole.
+// Memory for the rows of DCT blocks that a JpegBlocks reader holds, lent to it whole and given back when it ends, so
+// that the next print does not fault in and clear as much fresh memory again. It keeps what its last reader held at
+// most (one band of sheets), in huge pages where the system allows, and lets it go when rows of another size are
+// asked for.
+class JpegRowMemory {
+public:
+    JpegRowMemory() = default;
+    JpegRowMemory(JpegRowMemory&& other) noexcept;
+    JpegRowMemory& operator=(JpegRowMemory&& other) noexcept;
+    ~JpegRowMemory();
+
+    // A row of the given size in bytes, spare or new; its contents are undefined.
+    char* Take(std::size_t bytes);
+    void Give(char* row);
+    std::int64_t SpareBytes() const;
+
+private:
+    void Release();
+
+    struct Slab {
+        void* Start;
+        std::size_t Bytes;
+    };
+    std::vector<Slab> Slabs;
+    std::size_t SlabUsed = 0; // bytes of the last slab handed out
+    std::size_t RowBytes = 0;
+    std::vector<char*> Spare;
+};
+
+// The DCT blocks of a JPEG file, read band by band in one pass from the top. Any part of the picture can be written
+// as a JPEG file of its own by copying blocks, without decoding or compressing pixels: the part decodes to exactly
+// the pixels of the whole. Only the block rows of the part asked last are held, so memory follows the height of the
+// parts, not the size of the picture; a part above those rows reads the file again from the top. A part whose rows
+// do not fit in memory together streams through one row at a time, with standard Huffman tables; the next part of
+// the same rows then reads the file again from the top.
 class JpegBlocks {
 public:
-    // Reads the blocks of file, which CanCopyJpegBlocks accepted; raises PictureError when that fails.
-    JpegBlocks(const QByteArray& file, std::int64_t memoryLimit);
+    // Reads the header of file, which CanCopyJpegBlocks accepted; raises PictureError when that fails. The rows held
+    // (with the coefficients libjpeg keeps of a progressive file) stay within memoryLimit. The reader borrows the
+    // contents of rowMemory, when given, until it ends.
+    JpegBlocks(const QByteArray& file, std::int64_t memoryLimit, std::shared_ptr<JpegRowMemory> rowMemory = nullptr);
     ~JpegBlocks();
     JpegBlocks(const JpegBlocks&) = delete;
     JpegBlocks& operator=(const JpegBlocks&) = delete;
@@ -27,8 +64,12 @@ public:
     // pixel more, because a decoder smooths colour from the neighbouring pixel and share must decode unchanged.
     QRect PartAround(const QRect& share) const;
 
-    // The JPEG file of part, a rectangle of the picture whose left and top lie on block boundaries.
-    QByteArray Part(const QRect& part) const;
+    // The JPEG file of part, a rectangle of the picture whose left and top lie on block boundaries. Raises
+    // PictureError when the file fails to decode or even one row of blocks would exceed the memory limit.
+    QByteArray Part(const QRect& part);
+
+    // The most bytes of block rows held at once so far.
+    std::int64_t PeakRowBytes() const;
 
 private:
     struct Reader;

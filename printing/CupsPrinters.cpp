@@ -1,5 +1,6 @@
 #include "CupsPrinters.h"
 
+#include "JpegBlocks.h"
 #include "PdfDocument.h"
 #include "Platform.h"
 #include "SpoolerRequest.h"
@@ -281,7 +282,7 @@ void SaveAs(const QString& target, const QString& pdfPath) {
 
 } // namespace
 
-CupsPrinterServices::CupsPrinterServices() {
+CupsPrinterServices::CupsPrinterServices() : JpegRows(std::make_shared<JpegRowMemory>()) {
     // The default printer and its default paper, in millimetres.
     using Default = std::optional<std::pair<QString, QSizeF>>;
     Default found;
@@ -458,15 +459,17 @@ std::unique_ptr<PrintDocument> CupsPrinterServices::BeginDoc() {
         if (!target) throw PrinterError("no file was chosen for the PDF document");
         return std::make_unique<PdfDocument>(
             SetupOf(Capabilities()),
-            [target = *target](const QString& pdf, const SendingWatch&) { SaveAs(target, pdf); });
+            [target = *target](const QString& pdf, const SendingWatch&) { SaveAs(target, pdf); }, JpegRows);
     }
     // Asked afresh: the metrics kept for drawing cannot tell whether the printer is still there.
     const QByteArray media = AskMetrics(WhileWaiting::HandleEvents);
     SilentSince.invalidate();
-    return std::make_unique<PdfDocument>(SetupOf(*LastCaps), [name = Current.Name, media, closing = Closing](
-                                                                 const QString& pdf, const SendingWatch& watch) {
-        SubmitToSpooler(name, media, pdf, watch, closing);
-    });
+    return std::make_unique<PdfDocument>(
+        SetupOf(*LastCaps),
+        [name = Current.Name, media, closing = Closing](const QString& pdf, const SendingWatch& watch) {
+            SubmitToSpooler(name, media, pdf, watch, closing);
+        },
+        JpegRows);
 }
 
 void CupsPrinterServices::GiveUpWaiting() {

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+class JpegRowMemory;
+
 // The spooler's printers through libcups, followed by one built-in printer that writes a PDF file, so that the
 // program prints on a machine with no printer installed. The current printer starts as the spooler's default
 // (the built-in one when there is none); its paper and orientation are those chosen in the setup dialog.
@@ -62,4 +64,5 @@ private:
     std::optional<DeviceCaps> LastCaps;        // the metrics last read, of the current printer when CapsCurrent
     bool CapsCurrent = false;
     std::shared_ptr<std::atomic<bool>> Closing = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<JpegRowMemory> JpegRows; // a JPEG picture's block rows, kept from one print to the next
 };

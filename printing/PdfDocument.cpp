@@ -53,7 +53,7 @@ PageImage PixelsOf(const QImage& picture, const QRect& share) {
 
 // The JPEG's own blocks around share: no pixel is decoded or compressed again, so the printer gets the pixels of
 // the file exactly.
-PageImage JpegPartAround(const JpegBlocks& blocks, const QRect& share) {
+PageImage JpegPartAround(JpegBlocks& blocks, const QRect& share) {
     const QRect part = blocks.PartAround(share);
     return {part,
             QByteArray(" /ColorSpace ") + (blocks.Grey() ? "/DeviceGray" : "/DeviceRGB") +
@@ -127,7 +127,7 @@ public:
             share.isEmpty())
             return;
         // Only the share of the picture goes into the document, at its own pixels; the page scales it.
-        const JpegBlocks* blocks = Document.BlocksOf(bitmap.JpegFile());
+        JpegBlocks* blocks = Document.BlocksOf(bitmap.JpegFile());
         const PageImage image = blocks ? JpegPartAround(*blocks, share) : PixelsOf(bitmap.Image(), share);
         const QByteArray name =
             Document.AddImage("/Type /XObject /Subtype /Image /Width " + QByteArray::number(image.Area.width()) +
@@ -162,7 +162,8 @@ private:
 
 } // namespace
 
-PdfDocument::PdfDocument(const PdfPageSetup& setup, Delivery deliver) : Setup(setup), Deliver(std::move(deliver)) {
+PdfDocument::PdfDocument(const PdfPageSetup& setup, Delivery deliver, std::shared_ptr<JpegRowMemory> rowMemory)
+    : Setup(setup), Deliver(std::move(deliver)), RowMemory(std::move(rowMemory)) {
     if (setup.DpiX <= 0 || setup.DpiY <= 0 || setup.PaperWidthPt <= 0 || setup.PaperHeightPt <= 0)
         throw PrinterError("the printer reports no paper size or resolution");
     QTemporaryFile temporary(QDir::tempPath() + QStringLiteral("/mozaikon-XXXXXX.pdf"));
@@ -203,7 +204,12 @@ int PdfDocument::WriteObject(const QByteArray& body, const QByteArray& stream, b
     QByteArray text = QByteArray::number(number) + " 0 obj\n<< " + body;
     if (hasStream) text += " /Length " + QByteArray::number(stream.size());
     text += " >>\n";
-    if (hasStream) text += "stream\n" + stream + "\nendstream\n";
+    if (hasStream) {
+        // Written as it is: a picture's stream is too large to copy for nothing.
+        Write(text + "stream\n");
+        Write(stream);
+        text = "\nendstream\n";
+    }
     Write(text + "endobj\n");
     return number;
 }
@@ -220,14 +226,14 @@ QByteArray PdfDocument::AddImage(const QByteArray& dictionary, const QByteArray&
     return name;
 }
 
-const JpegBlocks* PdfDocument::BlocksOf(const QByteArray& jpegFile) {
+JpegBlocks* PdfDocument::BlocksOf(const QByteArray& jpegFile) {
     if (jpegFile.isEmpty()) return nullptr;
     // Holding the file keeps its bytes, so the same bytes mean the same picture.
     if (jpegFile.constData() != BlocksFile.constData()) {
         BlocksFile = jpegFile;
         Blocks.reset();
         try {
-            Blocks = std::make_unique<JpegBlocks>(jpegFile, PictureMemoryLimit());
+            Blocks = std::make_unique<JpegBlocks>(jpegFile, PictureMemoryLimit(), RowMemory);
         } catch (const PictureError&) {
             // It decoded when it was loaded, so this is unexpected; its pixels still print.
         }

@@ -20,6 +20,7 @@ struct PdfPageSetup {
 };
 
 class JpegBlocks;
+class JpegRowMemory;
 
 // A print document written as PDF into a temporary file. Pictures go into the file at their own pixels, and the
 // page scales them, so a page carries about as many bytes as its share of the picture: a picture decoded from a
@@ -31,7 +32,8 @@ public:
     // Hands the finished file to the printer, telling the watch how far it has come.
     using Delivery = std::function<void(const QString& pdfPath, const SendingWatch& watch)>;
 
-    PdfDocument(const PdfPageSetup& setup, Delivery deliver);
+    // rowMemory, when given, keeps the memory that a JPEG picture's blocks were read into for the next document.
+    PdfDocument(const PdfPageSetup& setup, Delivery deliver, std::shared_ptr<JpegRowMemory> rowMemory = nullptr);
     ~PdfDocument() override;
 
     Canvas& PageCanvas() override;
@@ -43,8 +45,9 @@ public:
     void AppendContent(const QByteArray& operators);
     // Writes an image object and returns its resource name on the current page.
     QByteArray AddImage(const QByteArray& dictionary, const QByteArray& data);
-    // The blocks of a picture's JPEG file, read at its first page; none for no file, or one that cannot be read.
-    const JpegBlocks* BlocksOf(const QByteArray& jpegFile);
+    // The blocks of a picture's JPEG file, read band by band as its pages come; none for no file, or one whose
+    // header cannot be read.
+    JpegBlocks* BlocksOf(const QByteArray& jpegFile);
 
 private:
     int WriteObject(const QByteArray& body, const QByteArray& stream = {}, bool hasStream = false);
@@ -64,6 +67,7 @@ private:
     int ImageCount = 0;
     bool Open = false;
     std::unique_ptr<Canvas> Page;
+    std::shared_ptr<JpegRowMemory> RowMemory;
     QByteArray BlocksFile;
     std::unique_ptr<JpegBlocks> Blocks;
 };

@@ -29,12 +29,12 @@ struct Layout {
     int McuHeight;
 };
 
-std::vector<Layout> Layouts() {
-    const QImage picture = DetailedPicture(101, 75);
+std::vector<Layout> Layouts(int width = 101, int height = 75) {
+    const QImage picture = DetailedPicture(width, height);
     JpegRecipe colour = RgbJpegRecipe(picture);
-    JpegRecipe grey{.Width = 101, .Height = 75, .Space = JCS_GRAYSCALE};
-    for (int i = 0; i < 101 * 75; ++i)
-        grey.Samples.push_back(static_cast<std::uint8_t>(qGray(picture.pixel(i % 101, i / 101))));
+    JpegRecipe grey{.Width = width, .Height = height, .Space = JCS_GRAYSCALE};
+    for (int i = 0; i < width * height; ++i)
+        grey.Samples.push_back(static_cast<std::uint8_t>(qGray(picture.pixel(i % width, i / width))));
     std::vector<Layout> layouts{{"4:2:0", colour, 16, 16},
                                 {"4:2:2", colour, 16, 8},
                                 {"4:4:4", colour, 8, 8},
@@ -54,7 +54,7 @@ TEST(JpegBlocks, EveryPartDecodesToThePixelsOfTheWholePicture) {
         SCOPED_TRACE(layout.Name);
         const QByteArray file = EncodeJpeg(layout.Recipe);
         const QImage whole = DecodeJpeg(file, NoLimit).Image;
-        const JpegBlocks blocks(file, NoLimit);
+        JpegBlocks blocks(file, NoLimit);
         EXPECT_EQ(blocks.Grey(), layout.Recipe.Space == JCS_GRAYSCALE);
         for (const QRect& share : shares) {
             SCOPED_TRACE(testing::Message()
@@ -79,6 +79,85 @@ TEST(JpegBlocks, EveryPartDecodesToThePixelsOfTheWholePicture) {
             EXPECT_EQ(decoded.copy(share.translated(-part.topLeft())), whole.copy(share));
         }
     }
+}
+
+// The shares of a poster's sheets in the order they print: rows of sheets from the top, each row left to right,
+// neighbours overlapping by a few pixels.
+std::vector<QRect> SheetShares(const QSize& picture, const QSize& step, const QSize& overlap) {
+    std::vector<QRect> shares;
+    for (int top = 0; top < picture.height(); top += step.height())
+        for (int left = 0; left < picture.width(); left += step.width())
+            shares.push_back(QRect(QPoint(left, top), step + overlap).intersected(QRect(QPoint(0, 0), picture)));
+    return shares;
+}
+
+TEST(JpegBlocks, SheetsPrintedRowByRowHoldOnlyTheirBandOfBlocks) {
+    const QSize size(90, 700);
+    const std::vector<QRect> downwards = SheetShares(size, {35, 100}, {5, 12});
+    std::vector<QRect> upwards; // the rows of sheets from the bottom: every row lies above the last
+    for (auto row = downwards.end(); row != downwards.begin(); row -= 3)
+        upwards.insert(upwards.end(), row - 3, row);
+    for (const Layout& layout : Layouts(size.width(), size.height())) {
+        SCOPED_TRACE(layout.Name);
+        const QByteArray file = EncodeJpeg(layout.Recipe);
+        const QImage whole = DecodeJpeg(file, NoLimit).Image;
+        JpegBlocks wholePart(file, NoLimit);
+        wholePart.Part(QRect(QPoint(0, 0), size));
+        for (const auto& [order, shares] : {std::pair{"downwards", downwards}, std::pair{"upwards", upwards}}) {
+            SCOPED_TRACE(order);
+            JpegBlocks blocks(file, NoLimit);
+            for (const QRect& share : shares) {
+                SCOPED_TRACE(testing::Message() << share.x() << ',' << share.y());
+                const QRect part = blocks.PartAround(share);
+                const QImage decoded = DecodeJpeg(blocks.Part(part), NoLimit).Image;
+                ASSERT_EQ(decoded.size(), part.size());
+                EXPECT_EQ(decoded.copy(share.translated(-part.topLeft())), whole.copy(share));
+            }
+            // A band is 112 of the 700 pixel rows, with a block row more above and below at most.
+            EXPECT_LE(blocks.PeakRowBytes() * 700, wholePart.PeakRowBytes() * (112 + 2 * layout.McuHeight));
+        }
+    }
+}
+
+TEST(JpegBlocks, PartsWhoseRowsDoNotFitTogetherStreamARowAtATime) {
+    // Wide enough that libjpeg's own small buffers count for little beside a row.
+    const QSize size(640, 300);
+    for (const Layout& layout : Layouts(size.width(), size.height())) {
+        SCOPED_TRACE(layout.Name);
+        const QByteArray file = EncodeJpeg(layout.Recipe);
+        const QImage whole = DecodeJpeg(file, NoLimit).Image;
+        const QRect firstMcu(0, 0, layout.McuWidth, layout.McuHeight);
+        JpegBlocks measured(file, NoLimit);
+        measured.Part(firstMcu);
+        const std::int64_t row = measured.PeakRowBytes();
+        // libjpeg holds the blocks of a progressive file whole, and they count.
+        const std::int64_t held =
+            layout.Recipe.Progressive ? (size.height() + layout.McuHeight - 1) / layout.McuHeight * row : 0;
+        EXPECT_THROW(JpegBlocks(file, held + row - 1).Part(firstMcu), PictureError);
+        JpegBlocks blocks(file, held + 4 * row);
+        for (const QRect& share : SheetShares(size, {320, 100}, {3, 5})) {
+            SCOPED_TRACE(testing::Message() << share.x() << ',' << share.y());
+            const QRect part = blocks.PartAround(share);
+            const QImage decoded = DecodeJpeg(blocks.Part(part), NoLimit).Image;
+            ASSERT_EQ(decoded.size(), part.size());
+            EXPECT_EQ(decoded.copy(share.translated(-part.topLeft())), whole.copy(share));
+        }
+        EXPECT_LE(blocks.PeakRowBytes(), 4 * row);
+    }
+}
+
+TEST(JpegBlocks, TheNextReaderOfAPictureReusesTheRowsOfTheLast) {
+    const QByteArray file = EncodeJpeg(Layouts(90, 300)[0].Recipe);
+    const auto memory = std::make_shared<JpegRowMemory>();
+    std::int64_t peak = 0;
+    for (int print = 0; print < 2; ++print) {
+        JpegBlocks blocks(file, NoLimit, memory);
+        for (const QRect& share : SheetShares({90, 300}, {45, 100}, {0, 0}))
+            blocks.Part(blocks.PartAround(share));
+        peak = blocks.PeakRowBytes();
+    }
+    EXPECT_GT(peak, 0);
+    EXPECT_EQ(memory->SpareBytes(), peak);
 }
 
 TEST_F(PictureFileFixture, OnlyJpegFilesShownAsStoredKeepTheirFileForPrinting) {
