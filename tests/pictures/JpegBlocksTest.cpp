@@ -53,7 +53,7 @@ TEST(JpegBlocks, EveryPartDecodesToThePixelsOfTheWholePicture) {
     for (const Layout& layout : Layouts()) {
         SCOPED_TRACE(layout.Name);
         const QByteArray file = EncodeJpeg(layout.Recipe);
-        const QImage whole = DecodeJpeg(file, NoLimit).Image;
+        const QImage whole = AllPixels(DecodeJpeg(file, NoLimit));
         const JpegBlocks blocks(file, NoLimit);
         EXPECT_EQ(blocks.Grey(), layout.Recipe.Space == JCS_GRAYSCALE);
         for (const QRect& share : shares) {
@@ -74,7 +74,7 @@ TEST(JpegBlocks, EveryPartDecodesToThePixelsOfTheWholePicture) {
                     EXPECT_GE(after - before, 1);
                 }
             }
-            const QImage decoded = DecodeJpeg(blocks.Part(part), NoLimit).Image;
+            const QImage decoded = AllPixels(DecodeJpeg(blocks.Part(part), NoLimit));
             ASSERT_EQ(decoded.size(), part.size());
             EXPECT_EQ(decoded.copy(share.translated(-part.topLeft())), whole.copy(share));
         }
