@@ -12,10 +12,6 @@ QString CorpusFile(const QString& relativePath) {
     return QStringLiteral(CORPUS_DIR "/") + relativePath;
 }
 
-QImage AllPixels(const LoadedPicture& picture) {
-    return picture.Held ? picture.Held->Pixels(QRect(QPoint(0, 0), picture.Size())) : picture.Image;
-}
-
 int MaxChannelDifference(const QImage& a, const QImage& b) {
     const QImage first = a.convertToFormat(QImage::Format_RGB32);
     const QImage second = b.convertToFormat(QImage::Format_RGB32);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PictureFile.h"
+#include "AllPixels.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -12,9 +12,6 @@
 
 // A file of the shared picture corpus, by its path below the corpus folder.
 QString CorpusFile(const QString& relativePath);
-
-// Every pixel of a loaded picture, decoded whole when it is held as its file.
-QImage AllPixels(const LoadedPicture& picture);
 
 // The largest difference of one colour channel between two images of the same size.
 int MaxChannelDifference(const QImage& a, const QImage& b);
