@@ -13,12 +13,6 @@ constexpr int Denominators[] = {8, 4, 2, 1};
 // The most pixels decoded beyond each side of a full-resolution request, kept for the requests that follow.
 constexpr int MaxGrowth = 256;
 
-QSize HeaderSize(const QByteArray& file, std::int64_t memoryLimit) {
-    JpegDecompressor jpeg;
-    if (!ReadJpegHeader(&jpeg, &file, memoryLimit)) throw PictureError(jpeg.Errors.Message);
-    return QSize(static_cast<int>(jpeg.Info.image_width), static_cast<int>(jpeg.Info.image_height));
-}
-
 // The rectangle of the picture scaled by 1 / denominator that covers area of the whole picture.
 QRect ScaledCover(const QRect& area, int denominator) {
     const int left = area.left() / denominator, top = area.top() / denominator;
@@ -36,8 +30,13 @@ QRectF HeldJpeg::Part::Holds(const QRect& area) const {
                   static_cast<double>(area.width()) / Denominator, static_cast<double>(area.height()) / Denominator);
 }
 
-HeldJpeg::HeldJpeg(QByteArray file, std::int64_t memoryLimit)
-    : File(std::move(file)), MemoryLimit(memoryLimit), PictureSize(HeaderSize(File, memoryLimit)) {
+HeldJpeg::HeldJpeg(QByteArray file, std::int64_t memoryLimit) : File(std::move(file)), MemoryLimit(memoryLimit) {
+    {
+        JpegDecompressor jpeg;
+        if (!ReadJpegHeader(&jpeg, &File, memoryLimit)) throw PictureError(jpeg.Errors.Message);
+        PictureSize = QSize(static_cast<int>(jpeg.Info.image_width), static_cast<int>(jpeg.Info.image_height));
+        Restarts = JpegRestartPoints(File, jpeg.Info);
+    }
     for (int denominator : Denominators) {
         const QSize scaled = ScaledJpegSize(PictureSize, denominator);
         if (scaled.width() >= std::min(PictureSize.width(), PreviewSide) &&
@@ -64,7 +63,7 @@ const HeldJpeg::Part& HeldJpeg::PartHolding(const QRect& area, int denominator, 
         const QRect scaled = ScaledCover(wanted, denominator);
         try {
             kept = {denominator, scaled.topLeft(),
-                    DecodeJpegPart(File, denominator, scaled, MemoryLimit - HeldBytes())};
+                    DecodeJpegPart(File, denominator, scaled, MemoryLimit - HeldBytes(), &Restarts)};
             return kept;
         } catch (const PictureError&) {
             // Less around area may still fit; a file that no longer decodes shows white.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JpegRestarts.h"
 #include "PixelSource.h"
 
 #include <QByteArray>
@@ -47,6 +48,8 @@ private:
     QByteArray File;
     std::int64_t MemoryLimit;
     QSize PictureSize;
+    // So that a part far down is not decoded from the top.
+    JpegRestartPoints Restarts;
     int CopyDenominator = 1;
     Part Copy;
     Part KeptFull;

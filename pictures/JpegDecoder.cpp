@@ -4,6 +4,7 @@
 #include "JpegBlocks.h"
 #include "JpegExif.h"
 #include "JpegLib.h"
+#include "JpegRestarts.h"
 #include "PictureFile.h"
 
 namespace {
@@ -106,6 +107,71 @@ QImage DecodeWhole(JpegDecompressor& jpeg, bool cmyk, std::int64_t memoryLimit) 
     return image;
 }
 
+// The pixels of area, decoded with the rows and columns of decoded around it, from jpeg with its header read.
+QImage ReadPart(JpegDecompressor* jpeg, int denominator, const QRect& decoded, const QRect& area,
+                std::int64_t libjpegLimit) {
+    jpeg->Info.mem->max_memory_to_use = static_cast<long>(libjpegLimit);
+    JDIMENSION left = static_cast<JDIMENSION>(decoded.left()), width = static_cast<JDIMENSION>(decoded.width());
+    if (!StartScaledDecompress(jpeg, denominator) || !CropColumns(jpeg, &left, &width))
+        throw PictureError(jpeg->Errors.Message);
+    QImage rows(static_cast<int>(width), decoded.height(), QImage::Format_RGB32);
+    if (rows.isNull()) throw PictureError("not enough memory for the part");
+    if (!ReadJpegRows(jpeg, static_cast<JDIMENSION>(decoded.top()), &rows)) throw PictureError(jpeg->Errors.Message);
+    const QRect inRows = area.translated(-static_cast<int>(left), -decoded.top());
+    return inRows == rows.rect() ? rows : rows.copy(inRows);
+}
+
+// A libjpeg source of two pieces of memory, one after the other.
+struct TwoPartSource {
+    TwoPartSource(QByteArrayView first, QByteArrayView second) : Second(second) {
+        Manager.next_input_byte = reinterpret_cast<const JOCTET*>(first.data());
+        Manager.bytes_in_buffer = static_cast<std::size_t>(first.size());
+        Manager.init_source = [](j_decompress_ptr) {};
+        Manager.fill_input_buffer = FillInput;
+        Manager.skip_input_data = SkipInput;
+        Manager.resync_to_restart = jpeg_resync_to_restart;
+        Manager.term_source = [](j_decompress_ptr) {};
+    }
+
+    static boolean FillInput(j_decompress_ptr info) {
+        auto* source = reinterpret_cast<TwoPartSource*>(info->src);
+        static const JOCTET end[] = {0xFF, JPEG_EOI};
+        if (source->SecondGiven) {
+            // As libjpeg's own memory source does past the end: a warning, and the end of the picture.
+            WARNMS(info, JWRN_JPEG_EOF);
+            source->Manager.next_input_byte = end;
+            source->Manager.bytes_in_buffer = 2;
+            return TRUE;
+        }
+        source->SecondGiven = true;
+        source->Manager.next_input_byte = reinterpret_cast<const JOCTET*>(source->Second.data());
+        source->Manager.bytes_in_buffer = static_cast<std::size_t>(source->Second.size());
+        return TRUE;
+    }
+
+    static void SkipInput(j_decompress_ptr info, long count) {
+        jpeg_source_mgr* manager = info->src;
+        while (count > static_cast<long>(manager->bytes_in_buffer)) {
+            count -= static_cast<long>(manager->bytes_in_buffer);
+            FillInput(info);
+        }
+        manager->next_input_byte += count;
+        manager->bytes_in_buffer -= static_cast<std::size_t>(count);
+    }
+
+    jpeg_source_mgr Manager{}; // first: libjpeg hands back a pointer to it
+    QByteArrayView Second;
+    bool SecondGiven = false;
+};
+
+bool ReadHeaderFrom(JpegDecompressor* jpeg, jpeg_source_mgr* source) {
+    if (setjmp(jpeg->Errors.Jump)) return false;
+    jpeg_create_decompress(&jpeg->Info);
+    jpeg->Info.src = source;
+    jpeg_read_header(&jpeg->Info, TRUE);
+    return true;
+}
+
 } // namespace
 
 LoadedPicture DecodeJpeg(const QByteArray& file, std::int64_t memoryLimit) {
@@ -127,12 +193,13 @@ QSize ScaledJpegSize(const QSize& size, int denominator) {
     return QSize((size.width() + denominator - 1) / denominator, (size.height() + denominator - 1) / denominator);
 }
 
-QImage DecodeJpegPart(const QByteArray& file, int denominator, const QRect& area, std::int64_t memoryLimit) {
+QImage DecodeJpegPart(const QByteArray& file, int denominator, const QRect& area, std::int64_t memoryLimit,
+                      const JpegRestartPoints* restarts) {
     JpegDecompressor jpeg;
     if (!ReadJpegHeader(&jpeg, &file, memoryLimit)) throw PictureError(jpeg.Errors.Message);
-    const QRect picture(QPoint(0, 0), ScaledJpegSize(QSize(static_cast<int>(jpeg.Info.image_width),
-                                                           static_cast<int>(jpeg.Info.image_height)),
-                                                     denominator));
+    const int height = static_cast<int>(jpeg.Info.image_height);
+    const QRect picture(QPoint(0, 0),
+                        ScaledJpegSize(QSize(static_cast<int>(jpeg.Info.image_width), height), denominator));
     if (!picture.contains(area) || area.isEmpty()) throw PictureError("the part lies outside the picture");
 
     // libjpeg smooths colour across the edges of what it decodes, so one MCU more on each side is decoded and cut
@@ -144,14 +211,15 @@ QImage DecodeJpegPart(const QByteArray& file, int denominator, const QRect& area
     const std::int64_t pixelBytes = decoded == area ? 0 : std::int64_t{area.width()} * area.height() * 4;
     const std::int64_t libjpegLimit = memoryLimit - decodedBytes - pixelBytes;
     if (libjpegLimit < LibjpegBytes(jpeg.Info)) throw PictureError("the part is too large for the memory limit");
-    jpeg.Info.mem->max_memory_to_use = static_cast<long>(libjpegLimit);
 
-    JDIMENSION left = static_cast<JDIMENSION>(decoded.left()), width = static_cast<JDIMENSION>(decoded.width());
-    if (!StartScaledDecompress(&jpeg, denominator) || !CropColumns(&jpeg, &left, &width))
-        throw PictureError(jpeg.Errors.Message);
-    QImage rows(static_cast<int>(width), decoded.height(), QImage::Format_RGB32);
-    if (rows.isNull()) throw PictureError("not enough memory for the part");
-    if (!ReadJpegRows(&jpeg, static_cast<JDIMENSION>(decoded.top()), &rows)) throw PictureError(jpeg.Errors.Message);
-    if (rows.rect() == area.translated(-static_cast<int>(left), -decoded.top())) return rows;
-    return rows.copy(area.translated(-static_cast<int>(left), -decoded.top()));
+    const JpegRestartPoints::Point entry =
+        restarts ? restarts->Before(decoded.top() * denominator) : JpegRestartPoints::Point{};
+    if (entry.Row == 0) return ReadPart(&jpeg, denominator, decoded, area, libjpegLimit);
+    // The rows from the restart point on, as a file of their own.
+    const QByteArray header = restarts->HeaderWithHeight(height - entry.Row);
+    TwoPartSource source(header, QByteArrayView(file).sliced(entry.Offset));
+    JpegDecompressor rest;
+    if (!ReadHeaderFrom(&rest, &source.Manager)) throw PictureError(rest.Errors.Message);
+    const int shift = entry.Row / denominator;
+    return ReadPart(&rest, denominator, decoded.translated(0, -shift), area.translated(0, -shift), libjpegLimit);
 }

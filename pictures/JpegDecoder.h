@@ -7,6 +7,8 @@
 #include <QSize>
 #include <cstdint>
 
+class JpegRestartPoints;
+
 // Loads a JPEG file held in memory. One shown as stored (CanCopyJpegBlocks) is kept as its file (a HeldJpeg) and
 // not decoded whole; any other is decoded into an RGB32 image turned upright as its Exif orientation asks. Raises
 // PictureError for a file that is damaged (a cut or corrupt scan included) or not supported (12-bit samples), and,
@@ -18,6 +20,7 @@ QSize ScaledJpegSize(const QSize& size, int denominator);
 
 // The pixels inside area, a rectangle of the picture decoded at the scale 1 / denominator (1, 2, 4 or 8), as RGB32;
 // only the rows and columns around area are decoded, and they equal those of a whole decode. For a file of 8-bit
-// YCbCr or grey samples. Raises PictureError when the file does not decode or when the pixels and libjpeg's buffers
-// would exceed memoryLimit.
-QImage DecodeJpegPart(const QByteArray& file, int denominator, const QRect& area, std::int64_t memoryLimit);
+// YCbCr or grey samples. Decoding starts at the last of restarts above area, when given, instead of the top. Raises
+// PictureError when the file does not decode or when the pixels and libjpeg's buffers would exceed memoryLimit.
+QImage DecodeJpegPart(const QByteArray& file, int denominator, const QRect& area, std::int64_t memoryLimit,
+                      const JpegRestartPoints* restarts = nullptr);

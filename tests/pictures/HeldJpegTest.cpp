@@ -1,6 +1,7 @@
 #include "HeldJpeg.h"
 #include "Bitmap.h"
 #include "JpegDecoder.h"
+#include "JpegRestarts.h"
 #include "PictureFile.h"
 #include "PictureTestSupport.h"
 
@@ -110,6 +111,10 @@ TEST(HeldJpeg, PixelsOfAnyPartEqualThoseOfAWholeDecode) {
     fine.LumaSamplingY = 1;
     JpegRecipe progressive = RgbJpegRecipe(photo);
     progressive.Progressive = true;
+    JpegRecipe restarts = RgbJpegRecipe(photo);
+    restarts.RestartRows = 1;
+    JpegRecipe greyRestarts = GreyRecipe(photo);
+    greyRestarts.RestartRows = 3;
     const struct {
         const char* Name;
         QByteArray File;
@@ -118,6 +123,8 @@ TEST(HeldJpeg, PixelsOfAnyPartEqualThoseOfAWholeDecode) {
         {"4:4:4", EncodeJpeg(fine)},
         {"grey", EncodeJpeg(GreyRecipe(photo))},
         {"progressive 4:2:0", EncodeJpeg(progressive)},
+        {"4:2:0, a restart marker every MCU row", EncodeJpeg(restarts)},
+        {"grey, a restart marker every 3 MCU rows", EncodeJpeg(greyRestarts)},
     };
     // In this order, some parts lie inside the part decoded for the one before, some do not.
     const QRect parts[] = {
@@ -143,6 +150,41 @@ TEST(HeldJpeg, PixelsOfAnyPartEqualThoseOfAWholeDecode) {
                 << part.x() << ',' << part.y() << ' ' << part.width() << 'x' << part.height();
         }
     }
+}
+
+TEST(HeldJpeg, PartsFarDownAreDecodedFromTheRestartPointAboveThem) {
+    JpegRecipe recipe = RgbJpegRecipe(Photo(640, 1024));
+    recipe.RestartRows = 1;
+    const QByteArray file = EncodeJpeg(recipe);
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(file.constData()),
+                 static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&info, TRUE);
+    const JpegRestartPoints points(file, info);
+    jpeg_destroy_decompress(&info);
+    // A point every 8 markers (where RST0 comes next), 8 MCU rows of 16 pixels apart.
+    EXPECT_EQ(points.Before(127).Row, 0);
+    EXPECT_EQ(points.Before(128).Row, 128);
+    EXPECT_EQ(points.Before(1000).Row, 896);
+
+    // The data above the point is not read: with it damaged, the rows below still decode as they did.
+    const QRect part(100, 950, 118, 60);
+    const JpegRestartPoints::Point entry = points.Before(part.top() - 16);
+    QByteArray damaged = file;
+    const qsizetype scan = file.indexOf("\xFF\xDA");
+    damaged.replace(scan + 20, entry.Offset - scan - 40, QByteArray(entry.Offset - scan - 40, '\x55'));
+    EXPECT_EQ(DecodeJpegPart(damaged, 1, part, NoLimit, &points), WholeDecode(file).copy(part));
+    auto fromTheTop = [&] {
+        try {
+            return DecodeJpegPart(damaged, 1, part, NoLimit);
+        } catch (const PictureError&) {
+            return QImage();
+        }
+    };
+    EXPECT_NE(fromTheTop(), WholeDecode(file).copy(part));
 }
 
 TEST(HeldJpeg, ReducedPixelsAreThoseOfAScaledDecodeOrFiner) {
