@@ -155,9 +155,11 @@ void QtCanvas::CopyRect(const TRect& target, const Bitmap& bitmap, const TRect& 
     QPainter painter;
     if (!painter.begin(Device)) return;
     if (mode == TScaleMode::smSmooth) {
-        // A reduction needs no more pixels than it fills.
-        const ScaledPixels pixels = bitmap.Reduced(
-            share, QSize(static_cast<int>(std::ceil(to.width())), static_cast<int>(std::ceil(to.height()))));
+        // A reduction needs no more pixels than it fills on the device.
+        const double ratio = Device->devicePixelRatioF();
+        const QSize least(static_cast<int>(std::ceil(to.width() * ratio)),
+                          static_cast<int>(std::ceil(to.height() * ratio)));
+        const ScaledPixels pixels = bitmap.Reduced(share, least);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(to, pixels.Image, pixels.Area);
     } else {
