@@ -4,7 +4,7 @@
 #include "JpegLib.h"
 #include "PictureFile.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace {
 
@@ -66,7 +66,7 @@ const HeldJpeg::Part& HeldJpeg::PartHolding(const QRect& area, int denominator, 
                     DecodeJpegPart(File, denominator, scaled, MemoryLimit - HeldBytes(), &Restarts)};
             return kept;
         } catch (const PictureError&) {
-            // Less around area may still fit; a file that no longer decodes shows white.
+            // Less around area may still fit in memory.
         }
         if (wanted == area) break;
     }

@@ -42,7 +42,7 @@ private:
 
     // kept, or, when it does not hold area at the scale 1 / denominator, kept replaced by a new part that holds
     // area and as much around it as grow (in pixels of the whole picture) adds on each side where memory allows;
-    // white where the file does not decode.
+    // white where the file does not decode, nothing where memory does not allow that.
     const Part& PartHolding(const QRect& area, int denominator, int grow, Part& kept);
 
     QByteArray File;

@@ -69,8 +69,8 @@ std::int64_t LibjpegBytes(const jpeg_decompress_struct& info) {
     return bytes;
 }
 
-// Decodes the rows from first to last (exclusive) of the part of the picture that jpeg_crop_scanline left, into
-// image; reads on to the end-of-image marker when the part reaches the last row.
+// Decodes image's height of rows from the row first on, of the columns that jpeg_crop_scanline left, into image;
+// reads on to the end-of-image marker when they reach the last row.
 bool ReadJpegRows(JpegDecompressor* jpeg, JDIMENSION first, QImage* image) {
     if (setjmp(jpeg->Errors.Jump)) return false;
     jpeg_skip_scanlines(&jpeg->Info, first);

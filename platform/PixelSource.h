@@ -18,10 +18,10 @@ public:
     virtual ~PixelSource() = default;
 
     virtual QSize Size() const = 0;
-    // The pixels of area (inside the picture) at full resolution, area.size() of them in RGB32; white where they
-    // can no longer be decoded.
+    // The pixels of area (inside the picture) at full resolution, area.size() of them in RGB32. White where they
+    // cannot be decoded, and none (a null image) where memory does not allow even that.
     virtual QImage Pixels(const QRect& area) = 0;
     // The pixels of area (inside the picture), reduced no further than to least pixels where the picture has that
-    // many; white where they can no longer be decoded.
+    // many. White or none as above.
     virtual ScaledPixels Reduced(const QRect& area, const QSize& least) = 0;
 };

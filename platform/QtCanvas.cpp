@@ -160,10 +160,12 @@ void QtCanvas::CopyRect(const TRect& target, const Bitmap& bitmap, const TRect& 
         const QSize least(static_cast<int>(std::ceil(to.width() * ratio)),
                           static_cast<int>(std::ceil(to.height() * ratio)));
         const ScaledPixels pixels = bitmap.Reduced(share, least);
+        if (pixels.Image.isNull() || pixels.Area.isEmpty()) return;
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(to, pixels.Image, pixels.Area);
     } else {
         const QImage pixels = bitmap.PixelsOf(share);
+        if (pixels.isNull()) return;
         painter.drawImage(to, pixels, QRectF(pixels.rect()));
     }
 }
