@@ -143,6 +143,8 @@ TEST(HeldJpeg, PixelsOfAnyPartEqualThoseOfAWholeDecode) {
         const QImage whole = WholeDecode(file.File);
         const std::shared_ptr<PixelSource> held = Held(file.File);
         EXPECT_EQ(held->Size(), QSize(1203, 907));
+        // The reduced copy is that of a whole decode at its scale.
+        EXPECT_EQ(held->Reduced(QRect(0, 0, 1203, 907), QSize(1, 1)).Image, WholeDecode(file.File, 2));
         for (const QRect& part : parts) {
             const QImage pixels = held->Pixels(part);
             EXPECT_EQ(pixels.format(), QImage::Format_RGB32);
