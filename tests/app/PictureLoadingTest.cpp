@@ -115,6 +115,8 @@ TEST_F(PictureLoading, AJpegHeldAsItsFileShowsWhatItsWholeDecodeShows) {
     Load(path);
     ASSERT_TRUE(Platform.Desktop.ErrorBoxes.empty());
     EXPECT_TRUE(Window->State.PictureBitmap->Image().isNull());
+    // The picture no longer needs its file on disk: cut there, it still shows whole.
+    ASSERT_TRUE(QFile::resize(path, 100));
     EXPECT_EQ(Window->State.PictureWidth(), 1600);
     EXPECT_EQ(Window->State.PictureHeight(), 1200);
     const auto [heldTexts, heldImages] = shown();
