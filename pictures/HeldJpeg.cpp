@@ -11,7 +11,7 @@ namespace {
 constexpr int Denominators[] = {8, 4, 2, 1};
 
 // The most pixels decoded beyond each side of a full-resolution request, kept for the requests that follow.
-constexpr int MaxGrowth = 256;
+constexpr int MaxGrowth = 512;
 
 // The rectangle of the picture scaled by 1 / denominator that covers area of the whole picture.
 QRect ScaledCover(const QRect& area, int denominator) {

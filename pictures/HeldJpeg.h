@@ -15,7 +15,8 @@ public:
     // and about 300 high on the usual papers, either way round.
     static constexpr int PreviewSide = 300;
 
-    // Reads file, 8-bit YCbCr or grey samples as CanCopyJpegBlocks accepts, and makes the reduced copy. Raises
+    // Reads file, 8-bit YCbCr or grey samples as CanCopyJpegBlocks accepts in a single scan, and makes the reduced
+    // copy. Raises
     // PictureError when the file does not decode whole or when the file, the reduced copy and libjpeg's buffers
     // would exceed memoryLimit, which also bounds what is held later.
     HeldJpeg(QByteArray file, std::int64_t memoryLimit);

@@ -56,11 +56,11 @@ std::int64_t RoundUp(std::int64_t value, std::int64_t unit) {
 // What libjpeg allocates to decode the file, its header read: for a file of several scans the coefficients of the
 // whole picture, which it keeps until the last scan is in; else a few rows of samples of each component (an MCU
 // row with the rows around it that upsampling reads).
-std::int64_t LibjpegBytes(const jpeg_decompress_struct& info) {
-    const bool allCoefficients = jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&info));
+std::int64_t LibjpegBytes(j_decompress_ptr info) {
+    const bool allCoefficients = jpeg_has_multiple_scans(info);
     std::int64_t bytes = 0;
-    for (int c = 0; c < info.num_components; ++c) {
-        const jpeg_component_info& component = info.comp_info[c];
+    for (int c = 0; c < info->num_components; ++c) {
+        const jpeg_component_info& component = info->comp_info[c];
         const std::int64_t columns = RoundUp(component.width_in_blocks, component.h_samp_factor);
         const std::int64_t rows = RoundUp(component.height_in_blocks, component.v_samp_factor);
         if (allCoefficients) bytes += columns * rows * static_cast<std::int64_t>(sizeof(JBLOCK));
@@ -180,13 +180,16 @@ LoadedPicture DecodeJpeg(const QByteArray& file, std::int64_t memoryLimit) {
 
     // Saved markers live until the decompression finishes.
     const int orientation = OrientationOf(jpeg.Info);
-    if (CanCopyJpegBlocks(jpeg.Info, orientation)) {
-        auto held = std::make_shared<HeldJpeg>(file, memoryLimit);
-        return {{}, file, std::move(held)};
-    }
+    const bool copyable = CanCopyJpegBlocks(jpeg.Info, orientation);
+    // A file of several scans (progressive) decodes nothing before all of them are in, so each part would cost a
+    // whole decode: it is decoded whole once.
+    if (copyable && !jpeg_has_multiple_scans(&jpeg.Info))
+        return {{}, file, std::make_shared<HeldJpeg>(file, memoryLimit)};
     const bool cmyk = jpeg.Info.jpeg_color_space == JCS_CMYK || jpeg.Info.jpeg_color_space == JCS_YCCK;
     jpeg.Info.out_color_space = cmyk ? JCS_CMYK : Rgb32Space;
-    return {OrientedByExif(DecodeWhole(jpeg, cmyk, memoryLimit), orientation), {}};
+    QImage image = DecodeWhole(jpeg, cmyk, memoryLimit);
+    if (copyable) return {std::move(image), file};
+    return {OrientedByExif(image, orientation), {}};
 }
 
 QSize ScaledJpegSize(const QSize& size, int denominator) {
@@ -210,7 +213,7 @@ QImage DecodeJpegPart(const QByteArray& file, int denominator, const QRect& area
     const std::int64_t decodedBytes = std::int64_t{decoded.width() + decoded.left() % mcuWidth} * decoded.height() * 4;
     const std::int64_t pixelBytes = decoded == area ? 0 : std::int64_t{area.width()} * area.height() * 4;
     const std::int64_t libjpegLimit = memoryLimit - decodedBytes - pixelBytes;
-    if (libjpegLimit < LibjpegBytes(jpeg.Info)) throw PictureError("the part is too large for the memory limit");
+    if (libjpegLimit < LibjpegBytes(&jpeg.Info)) throw PictureError("the part is too large for the memory limit");
 
     const JpegRestartPoints::Point entry =
         restarts ? restarts->Before(decoded.top() * denominator) : JpegRestartPoints::Point{};

@@ -9,8 +9,9 @@
 
 class JpegRestartPoints;
 
-// Loads a JPEG file held in memory. One shown as stored (CanCopyJpegBlocks) is kept as its file (a HeldJpeg) and
-// not decoded whole; any other is decoded into an RGB32 image turned upright as its Exif orientation asks. Raises
+// Loads a JPEG file held in memory. One of a single scan shown as stored (CanCopyJpegBlocks) is kept as its file (a
+// HeldJpeg) and not decoded whole; any other is decoded into an RGB32 image turned upright as its Exif orientation
+// asks, with the file kept beside it when printing may copy its blocks. Raises
 // PictureError for a file that is damaged (a cut or corrupt scan included) or not supported (12-bit samples), and,
 // before decompressing, for a picture whose pixels would exceed memoryLimit.
 LoadedPicture DecodeJpeg(const QByteArray& file, std::int64_t memoryLimit);

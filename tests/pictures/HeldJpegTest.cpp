@@ -109,8 +109,6 @@ TEST(HeldJpeg, PixelsOfAnyPartEqualThoseOfAWholeDecode) {
     JpegRecipe fine = RgbJpegRecipe(photo);
     fine.LumaSamplingX = 1;
     fine.LumaSamplingY = 1;
-    JpegRecipe progressive = RgbJpegRecipe(photo);
-    progressive.Progressive = true;
     JpegRecipe restarts = RgbJpegRecipe(photo);
     restarts.RestartRows = 1;
     JpegRecipe greyRestarts = GreyRecipe(photo);
@@ -122,7 +120,6 @@ TEST(HeldJpeg, PixelsOfAnyPartEqualThoseOfAWholeDecode) {
         {"4:2:0", EncodeJpeg(RgbJpegRecipe(photo))},
         {"4:4:4", EncodeJpeg(fine)},
         {"grey", EncodeJpeg(GreyRecipe(photo))},
-        {"progressive 4:2:0", EncodeJpeg(progressive)},
         {"4:2:0, a restart marker every MCU row", EncodeJpeg(restarts)},
         {"grey, a restart marker every 3 MCU rows", EncodeJpeg(greyRestarts)},
     };
@@ -255,13 +252,14 @@ TEST(HeldJpeg, WhatIsHeldStaysWithinTheMemoryLimit) {
     EXPECT_THROW(DecodeJpeg(file, 12 << 20), PictureError);
 }
 
-TEST(HeldJpeg, ProgressiveFilesCountTheirCoefficients) {
-    // 2000 x 2000 in 4:2:0 keeps 12 MB of coefficients while it decodes; its reduced copy is 1 MB.
-    JpegRecipe recipe = RgbJpegRecipe(Photo(2000, 2000));
+TEST(HeldJpeg, ProgressiveFilesAreDecodedWholeAndKeepTheirFileForPrinting) {
+    JpegRecipe recipe = RgbJpegRecipe(Photo(640, 480));
     recipe.Progressive = true;
     const QByteArray file = EncodeJpeg(recipe);
-    EXPECT_EQ(DecodeJpeg(file, 20 << 20).Size(), QSize(2000, 2000));
-    EXPECT_THROW(DecodeJpeg(file, 10 << 20), PictureError);
+    const LoadedPicture picture = DecodeJpeg(file, NoLimit);
+    EXPECT_FALSE(picture.Held);
+    EXPECT_EQ(picture.JpegFile, file);
+    EXPECT_EQ(picture.Image, WholeDecode(file));
 }
 
 } // namespace
