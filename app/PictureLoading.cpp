@@ -36,7 +36,7 @@ void TFMain::LoadPicture(const QString& fileName) {
     try {
         // The picture is decoded apart and taken over only when it is whole: a failure changes nothing.
         LoadedPicture picture = LoadPictureFile(fileName);
-        if (picture.Image.width() < 2 || picture.Image.height() < 2) throw PictureError("smaller than 2 x 2 pixels");
+        if (picture.Size().width() < 2 || picture.Size().height() < 2) throw PictureError("smaller than 2 x 2 pixels");
         AcceptPicture(std::move(picture), fileName);
     } catch (const std::exception&) {
         ShowError(windowTitle(), LoadErrorText, false);
@@ -44,7 +44,10 @@ void TFMain::LoadPicture(const QString& fileName) {
 }
 
 void TFMain::AcceptPicture(LoadedPicture picture, const QString& fileName) {
-    State.PictureBitmap->Assign(std::move(picture.Image), std::move(picture.JpegFile));
+    if (picture.Held)
+        State.PictureBitmap->Hold(std::move(picture.Held), std::move(picture.JpegFile));
+    else
+        State.PictureBitmap->Assign(std::move(picture.Image), std::move(picture.JpegFile));
     State.Markers = {};
     State.PictureWidth() = State.PictureBitmap->Width();
     State.PictureHeight() = State.PictureBitmap->Height();

@@ -1,8 +1,10 @@
 #include "JpegDecoder.h"
 
+#include "HeldJpeg.h"
 #include "JpegBlocks.h"
 #include "JpegExif.h"
 #include "JpegLib.h"
+#include "JpegRestarts.h"
 #include "PictureFile.h"
 
 namespace {
@@ -47,6 +49,129 @@ int OrientationOf(const jpeg_decompress_struct& info) {
     return 1;
 }
 
+std::int64_t RoundUp(std::int64_t value, std::int64_t unit) {
+    return (value + unit - 1) / unit * unit;
+}
+
+// What libjpeg allocates to decode the file, its header read: for a file of several scans the coefficients of the
+// whole picture, which it keeps until the last scan is in; else a few rows of samples of each component (an MCU
+// row with the rows around it that upsampling reads).
+std::int64_t LibjpegBytes(j_decompress_ptr info) {
+    const bool allCoefficients = jpeg_has_multiple_scans(info);
+    std::int64_t bytes = 0;
+    for (int c = 0; c < info->num_components; ++c) {
+        const jpeg_component_info& component = info->comp_info[c];
+        const std::int64_t columns = RoundUp(component.width_in_blocks, component.h_samp_factor);
+        const std::int64_t rows = RoundUp(component.height_in_blocks, component.v_samp_factor);
+        if (allCoefficients) bytes += columns * rows * static_cast<std::int64_t>(sizeof(JBLOCK));
+        bytes += columns * DCTSIZE * component.v_samp_factor * DCTSIZE * 3;
+    }
+    return bytes;
+}
+
+// Decodes image's height of rows from the row first on, of the columns that jpeg_crop_scanline left, into image;
+// reads on to the end-of-image marker when they reach the last row.
+bool ReadJpegRows(JpegDecompressor* jpeg, JDIMENSION first, QImage* image) {
+    if (setjmp(jpeg->Errors.Jump)) return false;
+    jpeg_skip_scanlines(&jpeg->Info, first);
+    for (int y = 0; y < image->height(); ++y) {
+        JSAMPROW row = image->scanLine(y);
+        jpeg_read_scanlines(&jpeg->Info, &row, 1);
+    }
+    if (jpeg->Info.output_scanline == jpeg->Info.output_height)
+        jpeg_finish_decompress(&jpeg->Info);
+    else
+        jpeg_abort_decompress(&jpeg->Info);
+    return true;
+}
+
+bool StartScaledDecompress(JpegDecompressor* jpeg, int denominator) {
+    if (setjmp(jpeg->Errors.Jump)) return false;
+    jpeg->Info.scale_num = 1;
+    jpeg->Info.scale_denom = static_cast<unsigned int>(denominator);
+    jpeg->Info.out_color_space = Rgb32Space;
+    jpeg_start_decompress(&jpeg->Info);
+    return true;
+}
+
+bool CropColumns(JpegDecompressor* jpeg, JDIMENSION* left, JDIMENSION* width) {
+    if (setjmp(jpeg->Errors.Jump)) return false;
+    jpeg_crop_scanline(&jpeg->Info, left, width);
+    return true;
+}
+
+QImage DecodeWhole(JpegDecompressor& jpeg, bool cmyk, std::int64_t memoryLimit) {
+    QImage image = NewPictureImage(jpeg.Info.image_width, jpeg.Info.image_height, QImage::Format_RGB32, memoryLimit);
+    if (!ReadJpegPixels(&jpeg, image.bits(), image.bytesPerLine())) throw PictureError(jpeg.Errors.Message);
+    if (cmyk) ConvertCmykToRgb(image, jpeg.Info.saw_Adobe_marker);
+    return image;
+}
+
+// The pixels of area, decoded with the rows and columns of decoded around it, from jpeg with its header read.
+QImage ReadPart(JpegDecompressor* jpeg, int denominator, const QRect& decoded, const QRect& area,
+                std::int64_t libjpegLimit) {
+    jpeg->Info.mem->max_memory_to_use = static_cast<long>(libjpegLimit);
+    JDIMENSION left = static_cast<JDIMENSION>(decoded.left()), width = static_cast<JDIMENSION>(decoded.width());
+    if (!StartScaledDecompress(jpeg, denominator) || !CropColumns(jpeg, &left, &width))
+        throw PictureError(jpeg->Errors.Message);
+    QImage rows(static_cast<int>(width), decoded.height(), QImage::Format_RGB32);
+    if (rows.isNull()) throw PictureError("not enough memory for the part");
+    if (!ReadJpegRows(jpeg, static_cast<JDIMENSION>(decoded.top()), &rows)) throw PictureError(jpeg->Errors.Message);
+    const QRect inRows = area.translated(-static_cast<int>(left), -decoded.top());
+    return inRows == rows.rect() ? rows : rows.copy(inRows);
+}
+
+// A libjpeg source of two pieces of memory, one after the other.
+struct TwoPartSource {
+    TwoPartSource(QByteArrayView first, QByteArrayView second) : Second(second) {
+        Manager.next_input_byte = reinterpret_cast<const JOCTET*>(first.data());
+        Manager.bytes_in_buffer = static_cast<std::size_t>(first.size());
+        Manager.init_source = [](j_decompress_ptr) {};
+        Manager.fill_input_buffer = FillInput;
+        Manager.skip_input_data = SkipInput;
+        Manager.resync_to_restart = jpeg_resync_to_restart;
+        Manager.term_source = [](j_decompress_ptr) {};
+    }
+
+    static boolean FillInput(j_decompress_ptr info) {
+        auto* source = reinterpret_cast<TwoPartSource*>(info->src);
+        static const JOCTET end[] = {0xFF, JPEG_EOI};
+        if (source->SecondGiven) {
+            // As libjpeg's own memory source does past the end: a warning, and the end of the picture.
+            WARNMS(info, JWRN_JPEG_EOF);
+            source->Manager.next_input_byte = end;
+            source->Manager.bytes_in_buffer = 2;
+            return TRUE;
+        }
+        source->SecondGiven = true;
+        source->Manager.next_input_byte = reinterpret_cast<const JOCTET*>(source->Second.data());
+        source->Manager.bytes_in_buffer = static_cast<std::size_t>(source->Second.size());
+        return TRUE;
+    }
+
+    static void SkipInput(j_decompress_ptr info, long count) {
+        jpeg_source_mgr* manager = info->src;
+        while (count > static_cast<long>(manager->bytes_in_buffer)) {
+            count -= static_cast<long>(manager->bytes_in_buffer);
+            FillInput(info);
+        }
+        manager->next_input_byte += count;
+        manager->bytes_in_buffer -= static_cast<std::size_t>(count);
+    }
+
+    jpeg_source_mgr Manager{}; // first: libjpeg hands back a pointer to it
+    QByteArrayView Second;
+    bool SecondGiven = false;
+};
+
+bool ReadHeaderFrom(JpegDecompressor* jpeg, jpeg_source_mgr* source) {
+    if (setjmp(jpeg->Errors.Jump)) return false;
+    jpeg_create_decompress(&jpeg->Info);
+    jpeg->Info.src = source;
+    jpeg_read_header(&jpeg->Info, TRUE);
+    return true;
+}
+
 } // namespace
 
 LoadedPicture DecodeJpeg(const QByteArray& file, std::int64_t memoryLimit) {
@@ -55,12 +180,49 @@ LoadedPicture DecodeJpeg(const QByteArray& file, std::int64_t memoryLimit) {
 
     // Saved markers live until the decompression finishes.
     const int orientation = OrientationOf(jpeg.Info);
+    const bool copyable = CanCopyJpegBlocks(jpeg.Info, orientation);
+    // A file of several scans (progressive) decodes nothing before all of them are in, so each part would cost a
+    // whole decode: it is decoded whole once.
+    if (copyable && !jpeg_has_multiple_scans(&jpeg.Info))
+        return {{}, file, std::make_shared<HeldJpeg>(file, memoryLimit)};
     const bool cmyk = jpeg.Info.jpeg_color_space == JCS_CMYK || jpeg.Info.jpeg_color_space == JCS_YCCK;
     jpeg.Info.out_color_space = cmyk ? JCS_CMYK : Rgb32Space;
-    QImage image = NewPictureImage(jpeg.Info.image_width, jpeg.Info.image_height, QImage::Format_RGB32, memoryLimit);
-    if (!ReadJpegPixels(&jpeg, image.bits(), image.bytesPerLine())) throw PictureError(jpeg.Errors.Message);
-
-    if (cmyk) ConvertCmykToRgb(image, jpeg.Info.saw_Adobe_marker);
-    if (CanCopyJpegBlocks(jpeg.Info, orientation)) return {std::move(image), file};
+    QImage image = DecodeWhole(jpeg, cmyk, memoryLimit);
+    if (copyable) return {std::move(image), file};
     return {OrientedByExif(image, orientation), {}};
+}
+
+QSize ScaledJpegSize(const QSize& size, int denominator) {
+    return QSize((size.width() + denominator - 1) / denominator, (size.height() + denominator - 1) / denominator);
+}
+
+QImage DecodeJpegPart(const QByteArray& file, int denominator, const QRect& area, std::int64_t memoryLimit,
+                      const JpegRestartPoints* restarts) {
+    JpegDecompressor jpeg;
+    if (!ReadJpegHeader(&jpeg, &file, memoryLimit)) throw PictureError(jpeg.Errors.Message);
+    const int height = static_cast<int>(jpeg.Info.image_height);
+    const QRect picture(QPoint(0, 0),
+                        ScaledJpegSize(QSize(static_cast<int>(jpeg.Info.image_width), height), denominator));
+    if (!picture.contains(area) || area.isEmpty()) throw PictureError("the part lies outside the picture");
+
+    // libjpeg smooths colour across the edges of what it decodes, so one MCU more on each side is decoded and cut
+    // off. Its columns start on an MCU's edge.
+    const int mcuWidth = jpeg.Info.max_h_samp_factor * DCTSIZE / denominator;
+    const int mcuHeight = jpeg.Info.max_v_samp_factor * DCTSIZE / denominator;
+    const QRect decoded = area.adjusted(-mcuWidth, -mcuHeight, mcuWidth, mcuHeight).intersected(picture);
+    const std::int64_t decodedBytes = std::int64_t{decoded.width() + decoded.left() % mcuWidth} * decoded.height() * 4;
+    const std::int64_t pixelBytes = decoded == area ? 0 : std::int64_t{area.width()} * area.height() * 4;
+    const std::int64_t libjpegLimit = memoryLimit - decodedBytes - pixelBytes;
+    if (libjpegLimit < LibjpegBytes(&jpeg.Info)) throw PictureError("the part is too large for the memory limit");
+
+    const JpegRestartPoints::Point entry =
+        restarts ? restarts->Before(decoded.top() * denominator) : JpegRestartPoints::Point{};
+    if (entry.Row == 0) return ReadPart(&jpeg, denominator, decoded, area, libjpegLimit);
+    // The rows from the restart point on, as a file of their own.
+    const QByteArray header = restarts->HeaderWithHeight(height - entry.Row);
+    TwoPartSource source(header, QByteArrayView(file).sliced(entry.Offset));
+    JpegDecompressor rest;
+    if (!ReadHeaderFrom(&rest, &source.Manager)) throw PictureError(rest.Errors.Message);
+    const int shift = entry.Row / denominator;
+    return ReadPart(&rest, denominator, decoded.translated(0, -shift), area.translated(0, -shift), libjpegLimit);
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "PixelSource.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 
 // Raised when a picture file cannot be loaded; the message says why (for tests and diagnostics only).
@@ -12,11 +15,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A decoded picture: 32-bit pixels (QImage::Format_RGB32), white where the file is transparent.
+// A loaded picture: 32-bit pixels (QImage::Format_RGB32), white where the file is transparent, or, for a JPEG shown
+// as stored, a source that decodes them when they are asked for.
 struct LoadedPicture {
     QImage Image;
-    // The JPEG file the pixels were decoded from, when printing may copy its blocks instead (see JpegBlocks).
+    // The JPEG file of the pixels, when printing may copy its blocks instead (see JpegBlocks).
     QByteArray JpegFile;
+    // Set in place of Image.
+    std::shared_ptr<PixelSource> Held = nullptr;
+
+    QSize Size() const { return Held ? Held->Size() : Image.size(); }
 };
 
 // The largest 32-bit bitmap, in bytes, that a picture may need: a quarter of the machine's physical memory.

@@ -2,6 +2,7 @@
 
 void Bitmap::SetSize(int w, int h) {
     Jpeg.clear();
+    Source.reset();
     if (w <= 0 || h <= 0) {
         Pixels = QImage();
         return;
@@ -12,6 +13,32 @@ void Bitmap::SetSize(int w, int h) {
 
 void Bitmap::Assign(QImage image, QByteArray jpegFile) {
     if (image.format() != QImage::Format_RGB32) image = std::move(image).convertToFormat(QImage::Format_RGB32);
+    Source.reset();
     Pixels = std::move(image);
     Jpeg = std::move(jpegFile);
+}
+
+void Bitmap::Hold(std::shared_ptr<PixelSource> source, QByteArray jpegFile) {
+    Pixels = QImage();
+    Source = std::move(source);
+    Jpeg = std::move(jpegFile);
+}
+
+QImage Bitmap::PixelsOf(const QRect& area) const {
+    return Source ? Source->Pixels(area) : Pixels.copy(area);
+}
+
+ScaledPixels Bitmap::Reduced(const QRect& area, const QSize& least) const {
+    if (Source) return Source->Reduced(area, least);
+    return {Pixels, QRectF(area)};
+}
+
+Canvas& Bitmap::Canvas() {
+    // The canvas draws on pixels held whole.
+    if (Source) {
+        Pixels = Source->Pixels(Rect());
+        Source.reset();
+    }
+    Jpeg.clear();
+    return Surface;
 }

@@ -1,37 +1,45 @@
 #pragma once
 
+#include "PixelSource.h"
 #include "QtCanvas.h"
 
 #include <QImage>
+#include <memory>
 
-// A 32-bit bitmap with a canvas of its own.
+// A 32-bit picture with a canvas of its own: its pixels, or a source that makes them on request.
 class Bitmap {
 public:
     Bitmap() = default;
     Bitmap(const Bitmap&) = delete;
     Bitmap& operator=(const Bitmap&) = delete;
 
-    int Width() const { return Pixels.width(); }
-    int Height() const { return Pixels.height(); }
-    bool Empty() const { return Pixels.isNull(); }
+    int Width() const { return Source ? Source->Size().width() : Pixels.width(); }
+    int Height() const { return Source ? Source->Size().height() : Pixels.height(); }
+    QRect Rect() const { return QRect(0, 0, Width(), Height()); }
+    bool Empty() const { return Width() <= 0 || Height() <= 0; }
 
     // Resizes to w x h; the new pixels are white.
     void SetSize(int w, int h);
     // Takes the pixels of image (converted to 32 bits when needed) and, when they were decoded from a JPEG file
     // whose blocks a print document may copy instead of them, the file.
     void Assign(QImage image, QByteArray jpegFile = {});
+    // Takes a picture whose pixels source makes from jpegFile.
+    void Hold(std::shared_ptr<PixelSource> source, QByteArray jpegFile);
 
+    // The pixels; empty while a source makes them.
     const QImage& Image() const { return Pixels; }
+    // The pixels of area, a rectangle inside the picture, at full resolution.
+    QImage PixelsOf(const QRect& area) const;
+    // The pixels of area, a rectangle inside the picture, reduced no further than to least pixels.
+    ScaledPixels Reduced(const QRect& area, const QSize& least) const;
     // Empty unless the pixels are still those decoded from it.
     const QByteArray& JpegFile() const { return Jpeg; }
     // Drawing may change the pixels, so the JPEG file no longer stands for them.
-    ::Canvas& Canvas() {
-        Jpeg.clear();
-        return Surface;
-    }
+    ::Canvas& Canvas();
 
 private:
     QImage Pixels;
+    std::shared_ptr<PixelSource> Source;
     QByteArray Jpeg;
     QtCanvas Surface{&Pixels};
 };

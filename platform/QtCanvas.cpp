@@ -6,6 +6,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -145,16 +146,26 @@ int QtCanvas::TextHeight(const QString&) {
 void QtCanvas::CopyRect(const TRect& target, const Bitmap& bitmap, const TRect& source, TScaleMode mode) {
     if (target.Width() <= 0 || target.Height() <= 0 || source.Width() <= 0 || source.Height() <= 0) return;
     // Only the part of source inside the picture is drawn, where it falls in target; the rest stays as it was.
-    const QRect share =
-        QRect(source.Left, source.Top, source.Width(), source.Height()).intersected(bitmap.Image().rect());
+    const QRect share = QRect(source.Left, source.Top, source.Width(), source.Height()).intersected(bitmap.Rect());
     if (share.isEmpty()) return;
     const double scaleX = static_cast<double>(target.Width()) / source.Width();
     const double scaleY = static_cast<double>(target.Height()) / source.Height();
+    const QRectF to(target.Left + (share.left() - source.Left) * scaleX,
+                    target.Top + (share.top() - source.Top) * scaleY, share.width() * scaleX, share.height() * scaleY);
     QPainter painter;
     if (!painter.begin(Device)) return;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, mode == TScaleMode::smSmooth);
-    painter.drawImage(QRectF(target.Left + (share.left() - source.Left) * scaleX,
-                             target.Top + (share.top() - source.Top) * scaleY, share.width() * scaleX,
-                             share.height() * scaleY),
-                      bitmap.Image(), QRectF(share));
+    if (mode == TScaleMode::smSmooth) {
+        // A reduction needs no more pixels than it fills on the device.
+        const double ratio = Device->devicePixelRatioF();
+        const QSize least(static_cast<int>(std::ceil(to.width() * ratio)),
+                          static_cast<int>(std::ceil(to.height() * ratio)));
+        const ScaledPixels pixels = bitmap.Reduced(share, least);
+        if (pixels.Image.isNull() || pixels.Area.isEmpty()) return;
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(to, pixels.Image, pixels.Area);
+    } else {
+        const QImage pixels = bitmap.PixelsOf(share);
+        if (pixels.isNull()) return;
+        painter.drawImage(to, pixels, QRectF(pixels.rect()));
+    }
 }

@@ -37,12 +37,14 @@ struct PageImage {
     QByteArray Data;
 };
 
-PageImage PixelsOf(const QImage& picture, const QRect& share) {
+// share's pixels, given at full resolution, compressed.
+PageImage PixelsOf(const QImage& pixels, const QRect& share) {
+    if (pixels.size() != share.size()) throw PrinterError("not enough memory for the picture's pixels");
     QByteArray rgb(static_cast<qsizetype>(share.width()) * share.height() * 3, Qt::Uninitialized);
     char* out = rgb.data();
-    for (int y = share.top(); y <= share.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        for (int x = share.left(); x <= share.right(); ++x) {
+    for (int y = 0; y < share.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = 0; x < share.width(); ++x) {
             *out++ = static_cast<char>(qRed(line[x]));
             *out++ = static_cast<char>(qGreen(line[x]));
             *out++ = static_cast<char>(qBlue(line[x]));
@@ -121,14 +123,13 @@ public:
     int TextHeight(const QString&) override { return FontSize(); }
 
     void CopyRect(const TRect& target, const Bitmap& bitmap, const TRect& source, TScaleMode mode) override {
-        const QRect share =
-            QRect(source.Left, source.Top, source.Width(), source.Height()).intersected(bitmap.Image().rect());
+        const QRect share = QRect(source.Left, source.Top, source.Width(), source.Height()).intersected(bitmap.Rect());
         if (target.Width() <= 0 || target.Height() <= 0 || source.Width() <= 0 || source.Height() <= 0 ||
             share.isEmpty())
             return;
         // Only the share of the picture goes into the document, at its own pixels; the page scales it.
         JpegBlocks* blocks = Document.BlocksOf(bitmap.JpegFile());
-        const PageImage image = blocks ? JpegPartAround(*blocks, share) : PixelsOf(bitmap.Image(), share);
+        const PageImage image = blocks ? JpegPartAround(*blocks, share) : PixelsOf(bitmap.PixelsOf(share), share);
         const QByteArray name =
             Document.AddImage("/Type /XObject /Subtype /Image /Width " + QByteArray::number(image.Area.width()) +
                                   " /Height " + QByteArray::number(image.Area.height()) + image.Format +

@@ -182,7 +182,8 @@ TEST_F(LongUse, AThousandLoadsRecalculationsAndPrintJobsInARow) {
     QString typed = lastWidth;
     fresh.OSetValue(fresh.O, lastUnit + 1, 1, typed);
     RunQueue();
-    EXPECT_EQ(Window->State.PictureBitmap->Image(), fresh.State.PictureBitmap->Image());
+    const Bitmap& picture = *Window->State.PictureBitmap;
+    EXPECT_EQ(picture.PixelsOf(picture.Rect()), fresh.State.PictureBitmap->PixelsOf(picture.Rect()));
     EXPECT_EQ(Window->LPictSize->text(), fresh.LPictSize->text());
     EXPECT_EQ(Window->G->Rows(), fresh.G->Rows());
     EXPECT_EQ(Window->O->Rows(), fresh.O->Rows());

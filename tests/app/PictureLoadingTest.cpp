@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <cmath>
 
 namespace {
 
@@ -77,6 +78,58 @@ TEST_F(PictureLoading, ALoadShowsSizeAndRatiosAndResetsTheTables) {
 
     Load(Generated(4000, 10));
     EXPECT_EQ(Window->LPictRat->text(), "Соотношение сторон: 400.00 / ");
+}
+
+double MeanDifference(const QImage& a, const QImage& b) {
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+TEST_F(PictureLoading, AJpegHeldAsItsFileShowsWhatItsWholeDecodeShows) {
+    Start();
+    QImage photo(1600, 1200, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb((x / 3 + y) % 256, (x * y / 97) % 256, (x + 2 * y) / 11 % 256));
+    const QString path = Files.filePath("photo.jpg");
+    ASSERT_TRUE(photo.save(path, "JPG", 90));
+    const LoadedPicture loaded = LoadPictureFile(path);
+    ASSERT_TRUE(loaded.Held);
+    const QImage whole = loaded.Held->Pixels(QRect(0, 0, 1600, 1200));
+
+    // What the window shows: texts, tables, the preview and the magnifier at two places (at the paper's corner and
+    // at the picture's bottom right).
+    auto shown = [&] {
+        QStringList texts{Window->LPictSize->text(), Window->LPictRat->text(), Window->LRes->text()};
+        texts += Values(Window->O, 1) + Values(Window->O, 2);
+        std::vector<QImage> images{Window->PreIm->Picture(), Window->ILupa->Picture()};
+        Window->LupaUpdate(1500, 1100);
+        images.push_back(Window->ILupa->Picture());
+        return std::pair(texts, images);
+    };
+    Load(path);
+    ASSERT_TRUE(Platform.Desktop.ErrorBoxes.empty());
+    EXPECT_TRUE(Window->State.PictureBitmap->Image().isNull());
+    // The picture no longer needs its file on disk: cut there, it still shows whole.
+    ASSERT_TRUE(QFile::resize(path, 100));
+    EXPECT_EQ(Window->State.PictureWidth(), 1600);
+    EXPECT_EQ(Window->State.PictureHeight(), 1200);
+    const auto [heldTexts, heldImages] = shown();
+    EXPECT_EQ(heldTexts[0], "Размер: 1600 x 1200 пикс.");
+
+    Window->AcceptPicture({whole, {}}, path);
+    RunQueue();
+    const auto [wholeTexts, wholeImages] = shown();
+    EXPECT_EQ(heldTexts, wholeTexts);
+    // The preview is drawn from a copy reduced by DCT scaling; the magnifier from the file's own pixels.
+    EXPECT_LT(MeanDifference(heldImages[0], wholeImages[0]), 4.0);
+    EXPECT_EQ(heldImages[1], wholeImages[1]);
+    EXPECT_EQ(heldImages[2], wholeImages[2]);
 }
 
 TEST_F(PictureLoading, AFailedLoadShowsTheErrorAndChangesNothing) {

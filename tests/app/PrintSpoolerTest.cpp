@@ -57,7 +57,7 @@ protected:
     // The picture's part that each sheet shows.
     QRect Share(const TRect& source) const {
         return QRect(source.Left, source.Top, source.Width(), source.Height())
-            .intersected(Window->State.PictureBitmap->Image().rect());
+            .intersected(Window->State.PictureBitmap->Rect());
     }
 
     // The sheets (g, f) of the grid, in the order they are printed.
@@ -137,11 +137,11 @@ TEST_F(PrintThroughSpooler, TheBuiltInPrinterCarriesTheJpegsOwnPixelsUnchanged) 
     const auto sheets = SheetRectangles();
     ASSERT_EQ(images.size(), 4u);
     ASSERT_EQ(decoded.size(), 4u);
+    const QImage picture = Window->State.PictureBitmap->PixelsOf(Window->State.PictureBitmap->Rect());
     for (int p = 0; p < 4; ++p) {
         SCOPED_TRACE(p + 1);
         EXPECT_EQ(images[p].Encoding, QStringLiteral("jpeg"));
-        EXPECT_TRUE(
-            SpoolerOutput::HoldsShare(decoded[p], Window->State.PictureBitmap->Image(), Share(sheets[p].first), 16));
+        EXPECT_TRUE(SpoolerOutput::HoldsShare(decoded[p], picture, Share(sheets[p].first), 16));
     }
 }
 

@@ -1,6 +1,6 @@
 #include "SpoolerOutput.h"
 
-#include "PictureFile.h"
+#include "AllPixels.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -73,7 +73,7 @@ std::vector<QImage> DecodedImages(const QString& pdf) {
     std::vector<QImage> images;
     for (const QString& file : QDir(folder.path()).entryList(QDir::Files, QDir::Name)) {
         const QString path = folder.filePath(file);
-        images.push_back(file.endsWith(".jpg") ? LoadPictureFile(path).Image : QImage(path));
+        images.push_back(file.endsWith(".jpg") ? AllPixels(LoadPictureFile(path)) : QImage(path));
     }
     return images;
 }

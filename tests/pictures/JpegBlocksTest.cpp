@@ -53,7 +53,7 @@ TEST(JpegBlocks, EveryPartDecodesToThePixelsOfTheWholePicture) {
     for (const Layout& layout : Layouts()) {
         SCOPED_TRACE(layout.Name);
         const QByteArray file = EncodeJpeg(layout.Recipe);
-        const QImage whole = DecodeJpeg(file, NoLimit).Image;
+        const QImage whole = AllPixels(DecodeJpeg(file, NoLimit));
         JpegBlocks blocks(file, NoLimit);
         EXPECT_EQ(blocks.Grey(), layout.Recipe.Space == JCS_GRAYSCALE);
         for (const QRect& share : shares) {
@@ -74,7 +74,7 @@ TEST(JpegBlocks, EveryPartDecodesToThePixelsOfTheWholePicture) {
                     EXPECT_GE(after - before, 1);
                 }
             }
-            const QImage decoded = DecodeJpeg(blocks.Part(part), NoLimit).Image;
+            const QImage decoded = AllPixels(DecodeJpeg(blocks.Part(part), NoLimit));
             ASSERT_EQ(decoded.size(), part.size());
             EXPECT_EQ(decoded.copy(share.translated(-part.topLeft())), whole.copy(share));
         }
@@ -100,7 +100,7 @@ TEST(JpegBlocks, SheetsPrintedRowByRowHoldOnlyTheirBandOfBlocks) {
     for (const Layout& layout : Layouts(size.width(), size.height())) {
         SCOPED_TRACE(layout.Name);
         const QByteArray file = EncodeJpeg(layout.Recipe);
-        const QImage whole = DecodeJpeg(file, NoLimit).Image;
+        const QImage whole = AllPixels(DecodeJpeg(file, NoLimit));
         JpegBlocks wholePart(file, NoLimit);
         wholePart.Part(QRect(QPoint(0, 0), size));
         for (const auto& [order, shares] : {std::pair{"downwards", downwards}, std::pair{"upwards", upwards}}) {
@@ -109,7 +109,7 @@ TEST(JpegBlocks, SheetsPrintedRowByRowHoldOnlyTheirBandOfBlocks) {
             for (const QRect& share : shares) {
                 SCOPED_TRACE(testing::Message() << share.x() << ',' << share.y());
                 const QRect part = blocks.PartAround(share);
-                const QImage decoded = DecodeJpeg(blocks.Part(part), NoLimit).Image;
+                const QImage decoded = AllPixels(DecodeJpeg(blocks.Part(part), NoLimit));
                 ASSERT_EQ(decoded.size(), part.size());
                 EXPECT_EQ(decoded.copy(share.translated(-part.topLeft())), whole.copy(share));
             }
@@ -125,7 +125,7 @@ TEST(JpegBlocks, PartsWhoseRowsDoNotFitTogetherStreamARowAtATime) {
     for (const Layout& layout : Layouts(size.width(), size.height())) {
         SCOPED_TRACE(layout.Name);
         const QByteArray file = EncodeJpeg(layout.Recipe);
-        const QImage whole = DecodeJpeg(file, NoLimit).Image;
+        const QImage whole = AllPixels(DecodeJpeg(file, NoLimit));
         const QRect firstMcu(0, 0, layout.McuWidth, layout.McuHeight);
         JpegBlocks measured(file, NoLimit);
         measured.Part(firstMcu);
@@ -138,7 +138,7 @@ TEST(JpegBlocks, PartsWhoseRowsDoNotFitTogetherStreamARowAtATime) {
         for (const QRect& share : SheetShares(size, {320, 100}, {3, 5})) {
             SCOPED_TRACE(testing::Message() << share.x() << ',' << share.y());
             const QRect part = blocks.PartAround(share);
-            const QImage decoded = DecodeJpeg(blocks.Part(part), NoLimit).Image;
+            const QImage decoded = AllPixels(DecodeJpeg(blocks.Part(part), NoLimit));
             ASSERT_EQ(decoded.size(), part.size());
             EXPECT_EQ(decoded.copy(share.translated(-part.topLeft())), whole.copy(share));
         }

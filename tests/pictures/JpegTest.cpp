@@ -12,7 +12,7 @@ namespace {
 constexpr std::int64_t NoLimit = std::int64_t{1} << 40;
 
 QImage Load(const QString& path) {
-    return LoadPictureFile(path, NoLimit).Image;
+    return AllPixels(LoadPictureFile(path, NoLimit));
 }
 
 // 64 x 32: a red quarter at the top left, the rest blue, so that every turn and mirror shows.

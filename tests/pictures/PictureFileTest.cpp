@@ -33,7 +33,7 @@ TEST_F(PictureFiles, ExtensionChoosesTheDecoderInAnyCase) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_EQ(LoadPictureFile(Write(c.Name, CorpusBytes(c.Source)), NoLimit).Image.size(), c.Size);
+        EXPECT_EQ(LoadPictureFile(Write(c.Name, CorpusBytes(c.Source)), NoLimit).Size(), c.Size);
     }
 }
 
@@ -77,6 +77,7 @@ TEST_F(PictureFiles, WrongNamesAndNonFilesFail) {
     EXPECT_THROW(LoadPictureFile(Dir.filePath("missing.bmp"), NoLimit), PictureError);
 }
 
+// A JPEG shown as stored is held as its file instead, within the limit as HeldJpegTest shows.
 TEST_F(PictureFiles, MemoryLimitIsTheBitmapOfTheUprightPicture) {
     struct Case {
         const char* Source;
@@ -84,10 +85,13 @@ TEST_F(PictureFiles, MemoryLimitIsTheBitmapOfTheUprightPicture) {
         std::int64_t Height;
     };
     const Case cases[] = {
-        {"jpeg/testorig.jpg", 227, 149},        {"jpeg/hopper_orientation_6.jpg", 128, 128},
-        {"jpeg/pil_sample_cmyk.jpg", 100, 100}, {"bmp/g/pal8.bmp", 127, 64},
-        {"bmp/g/pal8rle.bmp", 127, 64},         {"bmp/g/rgb24.bmp", 127, 64},
-        {"ico/nsis-llama-blue.ico", 32, 32},    {"ico/pillow.ico", 256, 256},
+        {"jpeg/hopper_orientation_6.jpg", 128, 128},
+        {"jpeg/pil_sample_cmyk.jpg", 100, 100},
+        {"bmp/g/pal8.bmp", 127, 64},
+        {"bmp/g/pal8rle.bmp", 127, 64},
+        {"bmp/g/rgb24.bmp", 127, 64},
+        {"ico/nsis-llama-blue.ico", 32, 32},
+        {"ico/pillow.ico", 256, 256},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Source);

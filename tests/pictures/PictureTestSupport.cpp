@@ -109,6 +109,7 @@ QByteArray EncodeJpeg(const JpegRecipe& recipe) {
         info.comp_info[0].h_samp_factor = recipe.LumaSamplingX;
         info.comp_info[0].v_samp_factor = recipe.LumaSamplingY;
     }
+    info.restart_in_rows = recipe.RestartRows;
     if (recipe.Progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     if (!recipe.App1.isEmpty())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AllPixels.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -49,6 +51,7 @@ struct JpegRecipe {
     int LumaSamplingY = 2;
     bool AdobeMarker = true; // CMYK files only
     QByteArray App1{};       // written as an APP1 segment when not empty
+    int RestartRows = 0;     // MCU rows between restart markers; 0: none
 };
 QByteArray EncodeJpeg(const JpegRecipe& recipe);
 

@@ -1,0 +1,98 @@
+#include "HeldJpeg.h"
+
+#include "JpegDecoder.h"
+#include "JpegLib.h"
+#include "PictureFile.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int Denominators[] = {8, 4, 2, 1};
+
+// The most pixels decoded beyond each side of a full-resolution request, kept for the requests that follow.
+constexpr int MaxGrowth = 512;
+
+// The rectangle of the picture scaled by 1 / denominator that covers area of the whole picture.
+QRect ScaledCover(const QRect& area, int denominator) {
+    const int left = area.left() / denominator, top = area.top() / denominator;
+    const int right = (area.left() + area.width() + denominator - 1) / denominator;
+    const int bottom = (area.top() + area.height() + denominator - 1) / denominator;
+    return QRect(left, top, right - left, bottom - top);
+}
+
+} // namespace
+
+QRectF HeldJpeg::Part::Holds(const QRect& area) const {
+    if (Denominator == 0 || !QRect(Origin, Image.size()).contains(ScaledCover(area, Denominator))) return {};
+    return QRectF(static_cast<double>(area.left()) / Denominator - Origin.x(),
+                  static_cast<double>(area.top()) / Denominator - Origin.y(),
+                  static_cast<double>(area.width()) / Denominator, static_cast<double>(area.height()) / Denominator);
+}
+
+HeldJpeg::HeldJpeg(QByteArray file, std::int64_t memoryLimit) : File(std::move(file)), MemoryLimit(memoryLimit) {
+    {
+        JpegDecompressor jpeg;
+        if (!ReadJpegHeader(&jpeg, &File, memoryLimit)) throw PictureError(jpeg.Errors.Message);
+        PictureSize = QSize(static_cast<int>(jpeg.Info.image_width), static_cast<int>(jpeg.Info.image_height));
+        Restarts = JpegRestartPoints(File, jpeg.Info);
+    }
+    for (int denominator : Denominators) {
+        const QSize scaled = ScaledJpegSize(PictureSize, denominator);
+        if (scaled.width() >= std::min(PictureSize.width(), PreviewSide) &&
+            scaled.height() >= std::min(PictureSize.height(), PreviewSide)) {
+            CopyDenominator = denominator;
+            break;
+        }
+    }
+    const QSize copySize = ScaledJpegSize(PictureSize, CopyDenominator);
+    Copy = {CopyDenominator, QPoint(0, 0),
+            DecodeJpegPart(File, CopyDenominator, QRect(QPoint(0, 0), copySize), MemoryLimit - File.size())};
+}
+
+std::int64_t HeldJpeg::HeldBytes() const {
+    return File.size() + Copy.Image.sizeInBytes() + KeptFull.Image.sizeInBytes() + KeptScaled.Image.sizeInBytes();
+}
+
+const HeldJpeg::Part& HeldJpeg::PartHolding(const QRect& area, int denominator, int grow, Part& kept) {
+    if (!kept.Holds(area).isEmpty()) return kept;
+    kept = {};
+    const QRect picture(QPoint(0, 0), PictureSize);
+    const QRect grown = area.adjusted(-grow, -grow, grow, grow).intersected(picture);
+    for (const QRect& wanted : {grown, area}) {
+        const QRect scaled = ScaledCover(wanted, denominator);
+        try {
+            kept = {denominator, scaled.topLeft(),
+                    DecodeJpegPart(File, denominator, scaled, MemoryLimit - HeldBytes(), &Restarts)};
+            return kept;
+        } catch (const PictureError&) {
+            // Less around area may still fit in memory.
+        }
+        if (wanted == area) break;
+    }
+    // White, when even that fits; else nothing.
+    const QRect scaled = ScaledCover(area, denominator);
+    if (std::int64_t{scaled.width()} * scaled.height() * 4 > MemoryLimit - HeldBytes()) return kept;
+    kept = {denominator, scaled.topLeft(), QImage(scaled.size(), QImage::Format_RGB32)};
+    kept.Image.fill(Qt::white);
+    return kept;
+}
+
+QImage HeldJpeg::Pixels(const QRect& area) {
+    // Neighbouring requests (the magnifier moving by a millimetre) are served from the same part.
+    const int grow = std::min(std::max(area.width(), area.height()) / 2, MaxGrowth);
+    const Part& part = CopyDenominator == 1 ? Copy : PartHolding(area, 1, grow, KeptFull);
+    return part.Image.copy(part.Holds(area).toRect());
+}
+
+ScaledPixels HeldJpeg::Reduced(const QRect& area, const QSize& least) {
+    int denominator = 1;
+    for (int candidate : Denominators) {
+        if (area.width() / candidate >= least.width() && area.height() / candidate >= least.height()) {
+            denominator = candidate;
+            break;
+        }
+    }
+    const Part& part = denominator >= CopyDenominator ? Copy : PartHolding(area, denominator, 0, KeptScaled);
+    return {part.Image, part.Holds(area)};
+}

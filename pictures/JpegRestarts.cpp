@@ -1,0 +1,74 @@
+#include "JpegRestarts.h"
+
+#include "JpegLib.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+int Byte(const QByteArray& file, qsizetype at) {
+    return static_cast<unsigned char>(file[at]);
+}
+
+} // namespace
+
+JpegRestartPoints::JpegRestartPoints(const QByteArray& file, const jpeg_decompress_struct& info) {
+    if (info.restart_interval == 0 || info.progressive_mode || info.arith_code ||
+        info.comps_in_scan != info.num_components)
+        return;
+    // The segments up to the scan's header; a file with stray bytes between them gets no points.
+    qsizetype at = 2, scan = 0;
+    while (scan == 0 && at + 4 <= file.size()) {
+        if (Byte(file, at) != 0xFF) return;
+        const int marker = Byte(file, at + 1);
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        const qsizetype length = Byte(file, at + 2) << 8 | Byte(file, at + 3);
+        if (marker == 0xC0 || marker == 0xC1) HeightAt = at + 5;
+        if (marker == 0xDA) scan = at + 2 + length;
+        at += 2 + length;
+    }
+    if (scan == 0 || HeightAt == 0 || scan > file.size()) return;
+
+    const bool single = info.num_components == 1;
+    const int mcuWidth = single ? DCTSIZE : info.max_h_samp_factor * DCTSIZE;
+    const int mcuHeight = single ? DCTSIZE : info.max_v_samp_factor * DCTSIZE;
+    const std::int64_t mcusPerRow = (info.image_width + mcuWidth - 1) / mcuWidth;
+    const char* data = file.constData();
+    std::int64_t markers = 0;
+    for (qsizetype i = scan; i + 1 < file.size();) {
+        const auto* found =
+            static_cast<const char*>(std::memchr(data + i, 0xFF, static_cast<std::size_t>(file.size() - i)));
+        if (found == nullptr || found + 1 >= data + file.size()) break;
+        i = found - data;
+        const int next = Byte(file, i + 1);
+        if (next == 0x00 || next == 0xFF) {
+            i += next == 0x00 ? 2 : 1;
+            continue;
+        }
+        // Another marker than the next restart one ends the data, or it is damaged.
+        if (next != 0xD0 + markers % 8) break;
+        ++markers;
+        i += 2;
+        const std::int64_t firstMcu = markers * info.restart_interval;
+        if (markers % 8 == 0 && firstMcu % mcusPerRow == 0)
+            Points.push_back({static_cast<int>(firstMcu / mcusPerRow * mcuHeight), i});
+    }
+    if (!Points.empty()) Header = file.left(scan);
+}
+
+JpegRestartPoints::Point JpegRestartPoints::Before(int row) const {
+    const auto after =
+        std::upper_bound(Points.begin(), Points.end(), row, [](int r, const Point& point) { return r < point.Row; });
+    return after == Points.begin() ? Point{} : *(after - 1);
+}
+
+QByteArray JpegRestartPoints::HeaderWithHeight(int height) const {
+    QByteArray header = Header;
+    header[HeightAt] = static_cast<char>(height >> 8);
+    header[HeightAt + 1] = static_cast<char>(height);
+    return header;
+}
