@@ -138,7 +138,10 @@ std::int64_t ExtraPeakBytesWithHelpers(const std::function<void()>& work) {
 }
 
 ChildRun RunChild(const std::vector<std::string>& command, double timeoutSeconds, std::int64_t addressBytes) {
-    std::vector<char*> arguments;
+    // Started through peak_of, so that the peak is the program's own and not the benchmark's, which a forked
+    // process's record would start from.
+    const std::string peakOf = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "peak_of").string();
+    std::vector<char*> arguments{const_cast<char*>(peakOf.c_str())};
     for (const std::string& argument : command)
         arguments.push_back(const_cast<char*>(argument.c_str()));
     arguments.push_back(nullptr);
@@ -164,7 +167,6 @@ ChildRun RunChild(const std::vector<std::string>& command, double timeoutSeconds
     ::close(output[1]);
     ChildRun run;
     int status = 0;
-    rusage usage{};
     {
         Watchdog watchdog(pid, timeoutSeconds);
         char buffer[4096];
@@ -173,13 +175,17 @@ ChildRun RunChild(const std::vector<std::string>& command, double timeoutSeconds
                 run.Output.append(buffer, static_cast<std::size_t>(n));
             else if (errno != EINTR)
                 break;
-        while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ::close(output[0]);
         run.TimedOut = watchdog.Fired;
     }
-    run.PeakBytes = static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+    const std::string peakLine = "peak-bytes ";
+    if (const std::size_t at = run.Output.rfind(peakLine); at != std::string::npos) {
+        run.PeakBytes = std::stoll(run.Output.substr(at + peakLine.size()));
+        run.Output.erase(at);
+    }
     run.Succeeded = !run.TimedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (run.TimedOut)
         run.Ending = "timed out after " + std::to_string(static_cast<int>(timeoutSeconds)) + " s";

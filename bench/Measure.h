@@ -42,8 +42,8 @@ Memory MemoryOf(const std::function<void()>& work);
 // milliseconds, minus the program's before it. Memory that processes share counts once.
 std::int64_t ExtraPeakBytesWithHelpers(const std::function<void()>& work);
 
-// One run of another program, waited for: its wall time from start to end, its highest resident size, what it wrote
-// on its standard output, and how it ended.
+// One run of another program, waited for: its wall time from start to end (with a small launcher's start: 1-2 ms),
+// its highest resident size, what it wrote on its standard output, and how it ended.
 struct ChildRun {
     double Seconds = 0;
     std::int64_t PeakBytes = 0;
