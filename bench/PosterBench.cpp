@@ -129,14 +129,19 @@ PageImages ReadPageImages(const QString& pdf, TFMain& main, const QImage& pictur
     return result;
 }
 
+// Opens a picture that the figures after it need.
+void Open(BenchWindow& window, const QString& path) {
+    if (!window.Load(path)) throw std::runtime_error("the window refused " + path.toStdString());
+}
+
 void LoadingFigures(const QString& jpeg, std::vector<Row>& rows) {
     BenchWindow window;
-    const Memory memory = MemoryOf([&] { window.Load(jpeg); });
+    const Memory memory = MemoryOf([&] { Open(window, jpeg); });
     const double bitmapBytes = 4.0 * window.Main->State.PictureWidth() * window.Main->State.PictureHeight();
     QImage reused;
     DecodeJpeg(jpeg, reused);
     const std::vector<Sample> times =
-        SecondsInTurns(Runs, {[&] { window.Load(jpeg); }, [&] { DecodeJpeg(jpeg, reused); },
+        SecondsInTurns(Runs, {[&] { Open(window, jpeg); }, [&] { DecodeJpeg(jpeg, reused); },
                               [&] {
                                   QImage fresh;
                                   DecodeJpeg(jpeg, fresh);
@@ -177,7 +182,7 @@ Views ViewsOf(const std::function<void(BenchWindow&)>& open) {
 
 // The preview and the magnifier of the JPEG file beside those of its full decode.
 void LikenessFigures(const QString& jpeg, const QImage& decoded, std::vector<Row>& rows) {
-    const Views fromFile = ViewsOf([&](BenchWindow& window) { window.Load(jpeg); });
+    const Views fromFile = ViewsOf([&](BenchWindow& window) { Open(window, jpeg); });
     const Views fromDecode = ViewsOf([&](BenchWindow& window) { window.Accept(decoded); });
     const QImage &lupa = fromFile.Magnifier, &lupaDecoded = fromDecode.Magnifier;
     int differing = 0;
@@ -203,7 +208,7 @@ void LikenessFigures(const QString& jpeg, const QImage& decoded, std::vector<Row
 
 void MetafileFigures(const QString& emf, std::vector<Row>& rows) {
     BenchWindow window;
-    const std::int64_t loadBytes = ExtraPeakBytesWithHelpers([&] { window.Load(emf); });
+    const std::int64_t loadBytes = ExtraPeakBytesWithHelpers([&] { Open(window, emf); });
     const double bitmapBytes = 4.0 * window.Main->State.PictureWidth() * window.Main->State.PictureHeight();
     rows.push_back({"extra memory while loading a " + std::to_string(window.Main->State.PictureWidth()) + " x " +
                         std::to_string(window.Main->State.PictureHeight()) + " EMF, program and helper together",
@@ -236,7 +241,7 @@ void EditFigures(std::vector<Row>& rows) {
 
 void PreviewFigures(const QString& jpeg100, std::vector<Row>& rows) {
     BenchWindow window;
-    window.Load(jpeg100);
+    Open(window, jpeg100);
     window.TypeDots(1, PosterWidthDots);
     TFMain& main = *window.Main;
     TRect source, target;
@@ -266,7 +271,7 @@ void PreviewFigures(const QString& jpeg100, std::vector<Row>& rows) {
 void PixelPosterFigure(const QString& file, const std::string& kind, const QImage& picture, const QString& pdf,
                        std::vector<Row>& rows) {
     BenchWindow window;
-    window.Load(file);
+    Open(window, file);
     window.TypeDots(1, PosterWidthDots);
     std::vector<QByteArray> shares;
     for (const QRect& share : Shares(*window.Main)) {
@@ -300,7 +305,7 @@ void PrintFigures(const QString& jpeg, const QImage& decoded, const QString& fol
     const QString pdf = folder + "/jpeg-poster.pdf", transcoded = folder + "/transcoded.jpg";
     {
         BenchWindow window;
-        window.Load(jpeg);
+        Open(window, jpeg);
         window.TypeDots(1, PosterWidthDots);
         const int sheets = window.Main->GSel->MarkCount();
         const double bitmapBytes = 4.0 * window.Main->State.PictureWidth() * window.Main->State.PictureHeight();
