@@ -529,33 +529,38 @@ int main(int argc, char** argv) {
     const QString work = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
     QDir().mkpath(work);
     const QString jpeg24 = work + "/photo-24mp.jpg", jpeg100 = work + "/photo-100mp.jpg";
-    std::cerr << "writing the pictures...\n";
-    WritePhotoJpeg(jpeg24, 6000, 4000);
-    WritePhotoJpeg(jpeg100, 12240, 8160);
+    try {
+        std::cerr << "writing the pictures...\n";
+        WritePhotoJpeg(jpeg24, 6000, 4000);
+        WritePhotoJpeg(jpeg100, 12240, 8160);
+        std::vector<Row> rows;
+        std::cerr << "loading...\n";
+        LoadingFigures(jpeg24, rows);
+        QImage decoded24;
+        DecodeJpeg(jpeg24, decoded24);
+        LikenessFigures(jpeg24, decoded24, rows);
+        std::cerr << "loading a metafile...\n";
+        const QString emf = work + "/chart.emf";
+        WriteLargeEmf(emf, 14032, 9921);
+        MetafileFigures(emf, rows);
+        std::cerr << "editing...\n";
+        EditFigures(rows);
+        std::cerr << "previewing...\n";
+        PreviewFigures(jpeg100, rows);
+        std::cerr << "printing...\n";
+        PrintFigures(jpeg24, decoded24, work, rows);
+        std::cerr << "whole processes...\n";
+        WholeProcessFigures(jpeg24, "24 MP", work, rows);
+        WholeProcessFigures(jpeg100, "100 MP", work, rows);
+        const std::string panorama = PanoramaFigures(work, rows);
 
-    std::vector<Row> rows;
-    std::cerr << "loading...\n";
-    LoadingFigures(jpeg24, rows);
-    QImage decoded24;
-    DecodeJpeg(jpeg24, decoded24);
-    LikenessFigures(jpeg24, decoded24, rows);
-    std::cerr << "loading a metafile...\n";
-    const QString emf = work + "/chart.emf";
-    WriteLargeEmf(emf, 14032, 9921);
-    MetafileFigures(emf, rows);
-    std::cerr << "editing...\n";
-    EditFigures(rows);
-    std::cerr << "previewing...\n";
-    PreviewFigures(jpeg100, rows);
-    std::cerr << "printing...\n";
-    PrintFigures(jpeg24, decoded24, work, rows);
-    std::cerr << "whole processes...\n";
-    WholeProcessFigures(jpeg24, "24 MP", work, rows);
-    WholeProcessFigures(jpeg100, "100 MP", work, rows);
-    const std::string panorama = PanoramaFigures(work, rows);
-
-    std::cout << "Measured " << QDate::currentDate().toString(Qt::ISODate).toStdString() << " on " << Machine() << ".\n"
-              << panorama << "\n\n";
-    PrintTable(rows);
-    return std::all_of(rows.begin(), rows.end(), [](const Row& row) { return row.Met; }) ? 0 : 1;
+        std::cout << "Measured " << QDate::currentDate().toString(Qt::ISODate).toStdString() << " on " << Machine()
+                  << ".\n"
+                  << panorama << "\n\n";
+        PrintTable(rows);
+        return std::all_of(rows.begin(), rows.end(), [](const Row& row) { return row.Met; }) ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::cerr << "the benchmark stopped: " << error.what() << '\n';
+        return 2;
+    }
 }
