@@ -115,12 +115,30 @@ struct PageImages {
     int Pages = 0;
 };
 
+// The PDF's images in page order, decoded here: a JPEG by libjpeg, so that nothing of the program's own loading is
+// taken on trust.
+std::vector<QImage> DecodedPageImages(const QString& pdf) {
+    QTemporaryDir folder;
+    // -j keeps DCT data as the JPEG files they are; others come out as PPM.
+    SpoolerOutput::Run(QStringLiteral("pdfimages"),
+                       {QStringLiteral("-j"), pdf, folder.filePath(QStringLiteral("image"))});
+    std::vector<QImage> images;
+    for (const QString& file : QDir(folder.path()).entryList(QDir::Files, QDir::Name)) {
+        QImage& image = images.emplace_back();
+        if (file.endsWith(QStringLiteral(".jpg")))
+            DecodeJpeg(folder.filePath(file), image);
+        else
+            image.load(folder.filePath(file));
+    }
+    return images;
+}
+
 PageImages ReadPageImages(const QString& pdf, TFMain& main, const QImage& picture) {
     const std::vector<QRect> shares = Shares(main);
     const auto images = SpoolerOutput::Images(pdf);
     PageImages result;
     result.Pages = static_cast<int>(images.size());
-    const std::vector<QImage> decoded = SpoolerOutput::DecodedImages(pdf);
+    const std::vector<QImage> decoded = DecodedPageImages(pdf);
     for (std::size_t i = 0; i < images.size() && i < shares.size() && i < decoded.size(); ++i) {
         result.MostExtraWidth = std::max(result.MostExtraWidth, images[i].Width - shares[i].width());
         result.MostExtraHeight = std::max(result.MostExtraHeight, images[i].Height - shares[i].height());
