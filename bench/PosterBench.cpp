@@ -496,7 +496,7 @@ std::string PanoramaFigures(const QString& work, std::vector<Row>& rows) {
     const std::string name = std::to_string(panorama.Side) + " x " + std::to_string(panorama.Side) + " JPEG";
     std::cerr << "the " << name << "...\n";
     const ChildRun view = RunChild({Program("poster_run"), "view", panorama.Path.toStdString(), std::to_string(Runs)},
-                                   900, PanoramaAddressBytes);
+                                   600, PanoramaAddressBytes);
     const Sample load = Said(view.Output, "load");
     std::string cornerAt, middleAt;
     const Sample corner = Said(view.Output, "corner", &cornerAt), middle = Said(view.Output, "middle", &middleAt);
@@ -519,7 +519,7 @@ std::string PanoramaFigures(const QString& work, std::vector<Row>& rows) {
         const QString pdf = work + "/panorama-poster.pdf";
         const ChildRun print = RunChild({Program("poster_run"), "print", panorama.Path.toStdString(), pdf.toStdString(),
                                          std::to_string(across * 4960 - 8), std::to_string(down * 7016 - 8)},
-                                        1800, PanoramaAddressBytes);
+                                        600, PanoramaAddressBytes);
         QFile::remove(pdf);
         const Sample said = Said(print.Output, "sheets");
         const int sheets = said.Values.size() == 1 ? static_cast<int>(said.Median()) : 0;
