@@ -8,7 +8,8 @@
 //                                                to the picture's bottom-right corner and to its middle RUNS times
 //                                                each, saying "corner SECONDS X Y" and "middle SECONDS X Y" (the
 //                                                magnifier's picture pixel).
-// A picture the window refuses ends it with "refused" and status 3; a failed print with status 4.
+// A picture the window refuses ends it with "refused" and status 3; a failed print with status 4; anything else
+// that goes wrong with status 5.
 #include "BenchWindow.h"
 #include "Measure.h"
 
@@ -42,6 +43,7 @@ void TimeMagnifier(BenchWindow& window, const char* name, QPoint pixel) {
     TFMain& main = *window.Main;
     window.MoveToSheet(SheetHolding(main, pixel).x(), SheetHolding(main, pixel).y());
     const QPoint at0 = MagnifierPixel(main, 0, 0), at1000 = MagnifierPixel(main, 1000, 1000);
+    if (at1000.x() == at0.x() || at1000.y() == at0.y()) throw std::runtime_error("the magnifier does not move");
     const int x = static_cast<int>(1000.0 * (pixel.x() - at0.x()) / (at1000.x() - at0.x()));
     const int y = static_cast<int>(1000.0 * (pixel.y() - at0.y()) / (at1000.y() - at0.y()));
     QPoint shown;
@@ -89,11 +91,16 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    BenchWindow window;
-    if (arguments.size() == 4 && arguments[1] == "view") return View(window, arguments[2], arguments[3].toInt());
-    if ((arguments.size() == 5 || arguments.size() == 6) && arguments[1] == "print")
-        return Print(window, arguments[2], arguments[3], arguments[4].toInt(),
-                     arguments.size() == 6 ? arguments[5].toInt() : 0);
+    try {
+        BenchWindow window;
+        if (arguments.size() == 4 && arguments[1] == "view") return View(window, arguments[2], arguments[3].toInt());
+        if ((arguments.size() == 5 || arguments.size() == 6) && arguments[1] == "print")
+            return Print(window, arguments[2], arguments[3], arguments[4].toInt(),
+                         arguments.size() == 6 ? arguments[5].toInt() : 0);
+    } catch (const std::exception& error) {
+        std::cerr << "poster_run: " << error.what() << '\n';
+        return 5;
+    }
     std::cerr << "usage: poster_run print PICTURE PDF WIDTH [HEIGHT] | view PICTURE RUNS\n";
     return 2;
 }
