@@ -2,6 +2,6 @@
 
 #include <QString>
 
-// Writes a photo-like picture (smooth shading, edges and grain) of width x height pixels as a JPEG file of quality
-// 90, as a camera or a scanner would, without holding the whole picture in memory.
-void WritePhotoJpeg(const QString& path, int width, int height);
+// Writes a photo-like picture (smooth shading, edges and grain) of width x height pixels as a JPEG file of the given
+// quality, as a camera or a scanner would, row by row: only a few rows are ever held, whatever the picture's size.
+void WritePhotoJpeg(const QString& path, int width, int height, int quality = 90);

@@ -1,36 +1,36 @@
 // Prints the program's performance table: each figure beside its reference, measured in the same run on pictures
-// generated here (a 24 MP and a 100 MP photo-like JPEG of quality 90, the 24 MP one as a BMP and a PNG, and a 139 MP
-// EMF).
-#include "CupsPrinters.h"
+// generated here (a 24 MP and a 100 MP photo-like JPEG of quality 90, the 24 MP one as a BMP and a PNG, a 139 MP EMF
+// and a gigapixel JPEG of low quality, kept in the work folder between runs).
+//   poster_bench [WORK_FOLDER]
+#include "BenchWindow.h"
+#include "JpegReferences.h"
 #include "LargeEmf.h"
 #include "Measure.h"
-#include "Messages.h"
 #include "PhotoJpeg.h"
-#include "PictureFile.h"
 #include "SpoolerOutput.h"
-#include "TestPlatform.h"
-#include "UMain.h"
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
+#include <QStorageInfo>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
-#include <memory>
+#include <sstream>
 #include <tuple>
 #include <zlib.h>
-
-#include <jpeglib.h>
 
 namespace {
 
 constexpr double MiB = 1024.0 * 1024.0;
+constexpr int Runs = 5;
 
 std::string Format(const char* format, double value) {
     char text[64];
@@ -66,75 +66,32 @@ std::string Machine() {
         .toStdString();
 }
 
-// The reference of loading: libjpeg-turbo decoding the file into a 32-bit buffer, nothing else.
-void DecodeAlone(const QString& path) {
-    FILE* file = std::fopen(path.toLocal8Bit().constData(), "rb");
-    if (!file) throw std::runtime_error("cannot read " + path.toStdString());
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_EXT_BGRX;
-    jpeg_start_decompress(&info);
-    const std::size_t stride = std::size_t{info.output_width} * 4;
-    std::unique_ptr<JSAMPLE[]> pixels(new JSAMPLE[stride * info.output_height]);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = pixels.get() + stride * info.output_scanline;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    std::fclose(file);
+std::string Ms(double seconds) {
+    return Format("%.1f ms", seconds * 1000);
 }
 
-// The main window with the built-in PDF printer (A4 portrait, 600 dpi, no margins), whose dialogs answer from here.
-class Window {
-public:
-    Window() {
-        InstallPrinter(&Printers);
-        InstallDesktop(&Desktop);
-        Printers.Select(QString(), QPageSize(QPageSize::A4), QPageLayout::Portrait);
-        Main = std::make_unique<TFMain>();
-        if (!Main->FormCreate()) throw std::runtime_error("the window did not start");
-        ProcessPendingMessages();
-    }
-    ~Window() {
-        Main.reset();
-        InstallPrinter(nullptr);
-        InstallDesktop(nullptr);
-    }
+std::string S(double seconds) {
+    return Format("%.2f s", seconds);
+}
 
-    void Load(const QString& path) {
-        Desktop.OpenDialogAnswer = path;
-        Main->BPictClick();
-        ProcessPendingMessages();
-        if (!Desktop.ErrorBoxes.empty()) throw std::runtime_error("cannot load " + path.toStdString());
-    }
+std::string Mb(double bytes) {
+    return Format("%.0f MiB", bytes / MiB);
+}
 
-    void Accept(QImage picture) {
-        Main->AcceptPicture({std::move(picture), {}}, QStringLiteral("bench"));
-        ProcessPendingMessages();
-    }
+std::string Times(double ratio) {
+    return Format("%.2f x", ratio);
+}
 
-    // Types a number of dots into the width row of the output table.
-    void TypeWidth(int dots) {
-        QString text = QString::number(dots);
-        Main->OSetValue(Main->O, 3, 1, text);
-        ProcessPendingMessages();
-    }
+// A median with the range of its runs: "369.1 ms (362.0–380.2)".
+std::string Spread(const Sample& sample, std::string (*unit)(double)) {
+    const std::string median = unit(sample.Median());
+    const std::string low = unit(sample.Min()), high = unit(sample.Max());
+    return median + " (" + low.substr(0, low.find(' ')) + "–" + high + ")";
+}
 
-    void Print(const QString& pdf) {
-        Desktop.SavePdfAnswer = pdf;
-        Main->BPrintClick(Main->BPrint);
-        if (!Desktop.ErrorBoxes.empty() || !QFileInfo::exists(pdf)) throw std::runtime_error("printing failed");
-    }
-
-    CupsPrinterServices Printers;
-    TestDesktop Desktop;
-    std::unique_ptr<TFMain> Main;
-};
+std::string MemoryText(const Memory& memory) {
+    return "peak " + Mb(static_cast<double>(memory.Peak)) + ", extra " + Mb(static_cast<double>(memory.Extra));
+}
 
 // 6 x 3 sheets of A4 (4960 x 7016 dots) for a picture of 3 : 2.
 constexpr int PosterWidthDots = 29000;
@@ -158,155 +115,425 @@ struct PageImages {
     int Pages = 0;
 };
 
-PageImages ReadPageImages(const QString& pdf, TFMain& main) {
+// The PDF's images in page order, decoded here: a JPEG by libjpeg, so that nothing of the program's own loading is
+// taken on trust.
+std::vector<QImage> DecodedPageImages(const QString& pdf) {
+    QTemporaryDir folder;
+    // -j keeps DCT data as the JPEG files they are; others come out as PPM.
+    SpoolerOutput::Run(QStringLiteral("pdfimages"),
+                       {QStringLiteral("-j"), pdf, folder.filePath(QStringLiteral("image"))});
+    std::vector<QImage> images;
+    for (const QString& file : QDir(folder.path()).entryList(QDir::Files, QDir::Name)) {
+        QImage& image = images.emplace_back();
+        if (file.endsWith(QStringLiteral(".jpg")))
+            DecodeJpeg(folder.filePath(file), image);
+        else
+            image.load(folder.filePath(file));
+    }
+    return images;
+}
+
+PageImages ReadPageImages(const QString& pdf, TFMain& main, const QImage& picture) {
     const std::vector<QRect> shares = Shares(main);
     const auto images = SpoolerOutput::Images(pdf);
     PageImages result;
     result.Pages = static_cast<int>(images.size());
-    const std::vector<QImage> decoded = SpoolerOutput::DecodedImages(pdf);
+    const std::vector<QImage> decoded = DecodedPageImages(pdf);
     for (std::size_t i = 0; i < images.size() && i < shares.size() && i < decoded.size(); ++i) {
         result.MostExtraWidth = std::max(result.MostExtraWidth, images[i].Width - shares[i].width());
         result.MostExtraHeight = std::max(result.MostExtraHeight, images[i].Height - shares[i].height());
-        if (SpoolerOutput::HoldsShare(decoded[i], main.State.PictureBitmap->Image(), shares[i], 16)) ++result.Identical;
+        if (SpoolerOutput::HoldsShare(decoded[i], picture, shares[i], 16)) ++result.Identical;
     }
     return result;
 }
 
-std::string Ms(double seconds) {
-    return Format("%.1f ms", seconds * 1000);
-}
-
-std::string Mb(double bytes) {
-    return Format("%.0f MB", bytes / MiB);
-}
-
-std::string Times(double ratio) {
-    return Format("%.2f x", ratio);
+// Opens a picture that the figures after it need.
+void Open(BenchWindow& window, const QString& path) {
+    if (!window.Load(path)) throw std::runtime_error("the window refused " + path.toStdString());
 }
 
 void LoadingFigures(const QString& jpeg, std::vector<Row>& rows) {
-    Window window;
-    const std::int64_t loadBytes = ExtraPeakBytes([&] { window.Load(jpeg); });
+    BenchWindow window;
+    const Memory memory = MemoryOf([&] { Open(window, jpeg); });
     const double bitmapBytes = 4.0 * window.Main->State.PictureWidth() * window.Main->State.PictureHeight();
-    const auto [load, decode] = BestSecondsInTurns(
-        7, [&] { window.Load(jpeg); }, [&] { DecodeAlone(jpeg); });
-    rows.push_back({"loading the 24 MP JPEG into the window's bitmap", Ms(load), Ms(decode) + " libjpeg decode",
-                    Times(load / decode), "<= 1.10 x", load <= 1.10 * decode});
-    rows.push_back({"peak memory while loading it", Mb(loadBytes), Mb(bitmapBytes) + " bitmap",
-                    Times(loadBytes / bitmapBytes), "<= 1.10 x + 50 MB", loadBytes <= 1.10 * bitmapBytes + 50 * MiB});
+    QImage reused;
+    DecodeJpeg(jpeg, reused);
+    const std::vector<Sample> times =
+        SecondsInTurns(Runs, {[&] { Open(window, jpeg); }, [&] { DecodeJpeg(jpeg, reused); },
+                              [&] {
+                                  QImage fresh;
+                                  DecodeJpeg(jpeg, fresh);
+                              }});
+    const double ratio = times[0].Median() / times[1].Median();
+    rows.push_back(
+        {"loading the 24 MP JPEG until the window's preview and magnifier are drawn", Spread(times[0], Ms),
+         "one decode: " + Spread(times[1], Ms) + " into a reused buffer, " + Spread(times[2], Ms) + " into new memory",
+         Times(ratio) + " the reused buffer's", "<= 0.30 x", ratio <= 0.30});
+    rows.push_back({"memory while loading it", MemoryText(memory), Mb(bitmapBytes) + " 32-bit bitmap",
+                    Times(memory.Extra / bitmapBytes) + " (extra)", "extra <= 1.10 x + 50 MiB",
+                    memory.Extra <= 1.10 * bitmapBytes + 50 * MiB});
+}
+
+// Whether an image shows more than one colour: a blank view would be identical to any other blank one.
+bool Varied(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != image.pixel(0, 0)) return true;
+    return false;
+}
+
+struct Views {
+    QImage Preview, Magnifier;
+};
+
+// What the preview and the magnifier show of sheet 4:2 of the poster, a spot of the sheet under the magnifier. One
+// window at a time: each installs the printer and the dialogs its own.
+Views ViewsOf(const std::function<void(BenchWindow&)>& open) {
+    BenchWindow window;
+    open(window);
+    window.TypeDots(1, PosterWidthDots);
+    window.MoveToSheet(4, 2);
+    PostMessage(window.Main.get(), WM_LUPAUPDATE, 1234, 2345);
+    ProcessPendingMessages();
+    return {window.Main->PreIm->Picture(), window.Main->ILupa->Picture()};
+}
+
+// The preview and the magnifier of the JPEG file beside those of its full decode.
+void LikenessFigures(const QString& jpeg, const QImage& decoded, std::vector<Row>& rows) {
+    const Views fromFile = ViewsOf([&](BenchWindow& window) { Open(window, jpeg); });
+    const Views fromDecode = ViewsOf([&](BenchWindow& window) { window.Accept(decoded); });
+    const QImage &lupa = fromFile.Magnifier, &lupaDecoded = fromDecode.Magnifier;
+    int differing = 0;
+    for (int y = 0; y < lupa.height(); ++y)
+        for (int x = 0; x < lupa.width(); ++x)
+            if (lupa.pixel(x, y) != lupaDecoded.pixel(x, y)) ++differing;
+    rows.push_back(
+        {"magnifier on sheet 4:2 of the 24 MP JPEG, beside the same from its full decode",
+         std::to_string(differing) + " of " + std::to_string(lupa.width() * lupa.height()) + " pixels differ",
+         "full decode", "-", "identical", differing == 0 && lupa.size() == lupaDecoded.size() && Varied(lupa)});
+    const QImage &preview = fromFile.Preview, &previewDecoded = fromDecode.Preview;
+    double difference = 0;
+    for (int y = 0; y < preview.height(); ++y)
+        for (int x = 0; x < preview.width(); ++x) {
+            const QRgb a = preview.pixel(x, y), b = previewDecoded.pixel(x, y);
+            difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        }
+    const double mean = difference / (3.0 * preview.width() * preview.height());
+    rows.push_back({"preview of that sheet, beside the same from the full decode",
+                    Format("mean difference %.2f", mean) + " of 255", "full decode", "-", "<= 3.00",
+                    mean <= 3.0 && preview.size() == previewDecoded.size() && Varied(preview)});
 }
 
 void MetafileFigures(const QString& emf, std::vector<Row>& rows) {
-    Window window;
-    const std::int64_t loadBytes = ExtraPeakBytesWithHelpers([&] { window.Load(emf); });
+    BenchWindow window;
+    const std::int64_t loadBytes = ExtraPeakBytesWithHelpers([&] { Open(window, emf); });
     const double bitmapBytes = 4.0 * window.Main->State.PictureWidth() * window.Main->State.PictureHeight();
-    rows.push_back({"peak memory while loading a " + std::to_string(window.Main->State.PictureWidth()) + " x " +
+    rows.push_back({"extra memory while loading a " + std::to_string(window.Main->State.PictureWidth()) + " x " +
                         std::to_string(window.Main->State.PictureHeight()) + " EMF, program and helper together",
-                    Mb(loadBytes), Mb(bitmapBytes) + " bitmap", Times(loadBytes / bitmapBytes), "<= 1.10 x + 50 MB",
-                    loadBytes <= 1.10 * bitmapBytes + 50 * MiB});
+                    Mb(static_cast<double>(loadBytes)), Mb(bitmapBytes) + " 32-bit bitmap",
+                    Times(loadBytes / bitmapBytes), "<= 1.10 x + 50 MiB", loadBytes <= 1.10 * bitmapBytes + 50 * MiB});
 }
 
 void EditFigures(std::vector<Row>& rows) {
-    Window window;
+    BenchWindow window;
     window.Accept([] {
         QImage picture(620, 877, QImage::Format_RGB32); // the shape of the sheet, so n x n sheets
         picture.fill(QColor(120, 160, 200));
         return picture;
     }());
     for (const auto& [sheets, edits, limit] : {std::tuple{10, 200, 0.005}, std::tuple{300, 5, 1.0}}) {
-        int edit = 0;
-        const double seconds = Seconds([&] {
-            for (edit = 0; edit < edits; ++edit)
-                window.TypeWidth(sheets * 4960 - 8 - edit % 2); // a new value each time
-        });
-        const double perEdit = seconds / edits;
+        Sample perEdit;
+        for (int run = 0; run < Runs; ++run) {
+            const double seconds = Seconds([&] {
+                for (int edit = 0; edit < edits; ++edit)
+                    window.TypeDots(1, sheets * 4960 - 8 - edit % 2); // a new value each time
+            });
+            perEdit.Values.push_back(seconds / edits);
+        }
         const int marked = window.Main->GSel->MarkCount();
         rows.push_back({"one edit of O through the whole chain to the rebuilt GSel, " + std::to_string(sheets) + " x " +
                             std::to_string(sheets) + " sheets (" + std::to_string(marked) + " marked)",
-                        Ms(perEdit), "-", "-", limit < 1 ? "< 5 ms" : "< 1 s", perEdit < limit});
+                        Spread(perEdit, Ms), "-", "-", limit < 1 ? "< 5 ms" : "< 1 s", perEdit.Median() < limit});
     }
 }
 
 void PreviewFigures(const QString& jpeg100, std::vector<Row>& rows) {
-    Window window;
-    window.Load(jpeg100);
-    window.TypeWidth(PosterWidthDots);
+    BenchWindow window;
+    Open(window, jpeg100);
+    window.TypeDots(1, PosterWidthDots);
     TFMain& main = *window.Main;
     TRect source, target;
     main.SheetRects(1, 1, source, target, true);
     QImage preview(main.PreIm->width(), main.PreIm->height(), QImage::Format_RGB32);
-    const QImage& picture = main.State.PictureBitmap->Image();
-    const auto [show, scale] = BestSecondsInTurns(
-        50,
-        [&] {
-            PostMessage(&main, WM_SHOWSHEET, 1, 1);
-            ProcessPendingMessages();
-        },
-        [&] {
-            QPainter painter(&preview);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(QRectF(target.Left, target.Top, target.Width(), target.Height()), picture,
-                              QRectF(source.Left, source.Top, source.Width(), source.Height()));
-        });
-    rows.push_back({"WM_SHOWSHEET plus WM_LUPAUPDATE, 100 MP picture", Ms(show),
-                    Ms(scale) + " scaling the Source alone", Times(show / scale), "<= 1.5 x and < 20 ms",
-                    show <= 1.5 * scale && show < 0.020});
+    QImage picture;
+    DecodeJpeg(jpeg100, picture);
+    const std::vector<Sample> times = SecondsInTurns(
+        50, {[&] {
+                 PostMessage(&main, WM_SHOWSHEET, 1, 1);
+                 ProcessPendingMessages();
+             },
+             [&] {
+                 QPainter painter(&preview);
+                 painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                 painter.drawImage(QRectF(target.Left, target.Top, target.Width(), target.Height()), picture,
+                                   QRectF(source.Left, source.Top, source.Width(), source.Height()));
+             }});
+    const double ratio = times[0].Median() / times[1].Median();
+    rows.push_back({"WM_SHOWSHEET plus WM_LUPAUPDATE, 100 MP picture", Spread(times[0], Ms),
+                    Spread(times[1], Ms) + " scaling the Source of a full decode", Times(ratio), "<= 1.5 x and < 20 ms",
+                    ratio <= 1.5 && times[0].Median() < 0.020});
 }
 
-// Prints the poster of a picture that goes into the PDF as pixels, beside one zlib pass over its bitmap.
-void PixelPosterFigure(const QString& file, const std::string& kind, const QString& pdf, std::vector<Row>& rows) {
-    Window window;
-    window.Load(file);
-    window.TypeWidth(PosterWidthDots);
-    const QImage& bitmap = window.Main->State.PictureBitmap->Image();
-    const auto [print, zlib] = BestSecondsInTurns(
-        2, [&] { window.Print(pdf); },
-        [&] {
-            std::vector<Bytef> packed(compressBound(static_cast<uLong>(bitmap.sizeInBytes())));
-            uLongf size = static_cast<uLongf>(packed.size());
-            compress2(packed.data(), &size, bitmap.constBits(), static_cast<uLong>(bitmap.sizeInBytes()),
-                      Z_DEFAULT_COMPRESSION);
-        });
-    rows.push_back({"printing the same poster of the 24 MP " + kind, Ms(print), Ms(zlib) + " zlib of the whole bitmap",
-                    Times(print / zlib), "<= 2 x", print <= 2 * zlib});
+// Prints the poster of a picture that goes into the PDF as pixels, beside zlib over the same 24-bit data: each
+// sheet's share packed as RGB and compressed at zlib's default level, as the PDF writer does.
+void PixelPosterFigure(const QString& file, const std::string& kind, const QImage& picture, const QString& pdf,
+                       std::vector<Row>& rows) {
+    BenchWindow window;
+    Open(window, file);
+    window.TypeDots(1, PosterWidthDots);
+    std::vector<QByteArray> shares;
+    for (const QRect& share : Shares(*window.Main)) {
+        QByteArray& rgb = shares.emplace_back(static_cast<qsizetype>(share.width()) * share.height() * 3, '\0');
+        char* out = rgb.data();
+        for (int y = share.top(); y <= share.bottom(); ++y)
+            for (int x = share.left(); x <= share.right(); ++x) {
+                const QRgb pixel = picture.pixel(x, y);
+                *out++ = static_cast<char>(qRed(pixel));
+                *out++ = static_cast<char>(qGreen(pixel));
+                *out++ = static_cast<char>(qBlue(pixel));
+            }
+    }
+    const std::vector<Sample> times =
+        SecondsInTurns(Runs, {[&] { window.Print(pdf); },
+                              [&] {
+                                  for (const QByteArray& rgb : shares) {
+                                      std::vector<Bytef> packed(compressBound(static_cast<uLong>(rgb.size())));
+                                      uLongf size = static_cast<uLongf>(packed.size());
+                                      compress2(packed.data(), &size, reinterpret_cast<const Bytef*>(rgb.data()),
+                                                static_cast<uLong>(rgb.size()), Z_DEFAULT_COMPRESSION);
+                                  }
+                              }});
+    const double ratio = times[0].Median() / times[1].Median();
+    rows.push_back({"printing the same poster of the 24 MP " + kind, Spread(times[0], Ms),
+                    Spread(times[1], Ms) + " zlib (default level) over the sheets' 24-bit shares", Times(ratio),
+                    "<= 1.5 x", ratio <= 1.5});
 }
 
-void PrintFigures(const QString& jpeg, const QString& bmp, const QString& folder, std::vector<Row>& rows) {
-    const QString png = folder + "/photo-24mp.png";
-    const QString pdf = folder + "/jpeg-poster.pdf";
+void PrintFigures(const QString& jpeg, const QImage& decoded, const QString& folder, std::vector<Row>& rows) {
+    const QString pdf = folder + "/jpeg-poster.pdf", transcoded = folder + "/transcoded.jpg";
     {
-        Window window;
-        window.Load(jpeg);
-        window.TypeWidth(PosterWidthDots);
+        BenchWindow window;
+        Open(window, jpeg);
+        window.TypeDots(1, PosterWidthDots);
         const int sheets = window.Main->GSel->MarkCount();
         const double bitmapBytes = 4.0 * window.Main->State.PictureWidth() * window.Main->State.PictureHeight();
-        const std::int64_t printBytes = ExtraPeakBytes([&] { window.Print(pdf); });
-        const auto [print, decode] = BestSecondsInTurns(
-            5, [&] { window.Print(pdf); }, [&] { DecodeAlone(jpeg); });
+        bool printed = false;
+        const Memory memory = MemoryOf([&] { printed = window.Print(pdf); });
+        const std::vector<Sample> times = SecondsInTurns(
+            Runs, {[&] { printed = window.Print(pdf) && printed; }, [&] { TranscodeJpeg(jpeg, transcoded); }});
+        const double ratio = times[0].Median() / times[1].Median();
         const double pdfBytes = static_cast<double>(QFileInfo(pdf).size());
         const double jpegBytes = static_cast<double>(QFileInfo(jpeg).size());
-        const PageImages pages = ReadPageImages(pdf, *window.Main);
+        const PageImages pages = ReadPageImages(pdf, *window.Main, decoded);
         rows.push_back({"printing a poster of " + std::to_string(sheets) +
                             " A4 sheets of the 24 MP JPEG to the built-in PDF printer",
-                        Ms(print), Ms(decode) + " one decode", Times(print / decode), "<= 1.5 x",
-                        print <= 1.5 * decode});
+                        printed ? Spread(times[0], Ms) : "failed",
+                        Spread(times[1], Ms) + " lossless transcode (libjpeg, optimized tables, in the process)",
+                        Times(ratio), "<= 1.5 x", printed && ratio <= 1.5});
         rows.push_back({"size of that PDF, no overlap", Mb(pdfBytes), Mb(jpegBytes) + " JPEG file",
                         Times(pdfBytes / jpegBytes), "<= 1.05 x", pdfBytes <= 1.05 * jpegBytes});
         rows.push_back({"pixels of the image on each page beyond its Source share (most of all pages)",
                         "+" + std::to_string(pages.MostExtraWidth) + " x +" + std::to_string(pages.MostExtraHeight),
                         "share", "-", "one 16-px block per edge: <= +32 x +32",
                         pages.MostExtraWidth <= 32 && pages.MostExtraHeight <= 32 && pages.Pages == sheets});
-        rows.push_back({"pages whose image decodes to the picture's own pixels",
+        rows.push_back({"pages whose image holds the file's own pixels (libjpeg's full decode)",
                         std::to_string(pages.Identical) + " of " + std::to_string(pages.Pages), "-", "-",
                         "all identical", pages.Identical == pages.Pages && pages.Pages == sheets});
-        rows.push_back({"peak memory while printing it", Mb(printBytes), Mb(bitmapBytes) + " bitmap",
-                        Times(printBytes / bitmapBytes), "<= 1.10 x + 50 MB",
-                        printBytes <= 1.10 * bitmapBytes + 50 * MiB});
-        window.Main->State.PictureBitmap->Image().save(bmp, "BMP");
-        window.Main->State.PictureBitmap->Image().save(png, "PNG");
+        rows.push_back({"memory while printing it", MemoryText(memory), Mb(bitmapBytes) + " 32-bit bitmap",
+                        Times(memory.Extra / bitmapBytes) + " (extra)", "extra <= 1.10 x + 50 MiB",
+                        memory.Extra <= 1.10 * bitmapBytes + 50 * MiB});
     }
-    PixelPosterFigure(bmp, "BMP", folder + "/bmp-poster.pdf", rows);
-    PixelPosterFigure(png, "PNG", folder + "/png-poster.pdf", rows);
+    const QString bmp = folder + "/photo-24mp.bmp", png = folder + "/photo-24mp.png";
+    decoded.save(bmp, "BMP");
+    decoded.save(png, "PNG");
+    PixelPosterFigure(bmp, "BMP", decoded, folder + "/bmp-poster.pdf", rows);
+    PixelPosterFigure(png, "PNG", decoded, folder + "/png-poster.pdf", rows);
+}
+
+// ---- whole processes ----
+
+std::string Program(const char* name) {
+    return (QCoreApplication::applicationDirPath() + '/' + name).toStdString();
+}
+
+struct ProcessSample {
+    Sample Seconds, Peak;
+    std::string Failure; // the first failed run's ending
+};
+
+void Add(ProcessSample& sample, const ChildRun& run, double seconds, double peak) {
+    sample.Seconds.Values.push_back(seconds);
+    sample.Peak.Values.push_back(peak);
+    if (!run.Succeeded && sample.Failure.empty()) sample.Failure = run.Ending;
+}
+
+std::string Bytes(double bytes) {
+    return Mb(bytes);
+}
+
+// Start, load and an 18-sheet print by the program, beside img2pdf + pdfposter making the same 6 x 3 A4 poster.
+void WholeProcessFigures(const QString& jpeg, const std::string& name, const QString& folder, std::vector<Row>& rows) {
+    const QString ours = folder + "/ours-poster.pdf", single = folder + "/img2pdf.pdf",
+                  theirs = folder + "/pdfposter.pdf";
+    int width = 0, height = 0;
+    {
+        QImageReader reader(jpeg);
+        width = reader.size().width();
+        height = reader.size().height();
+    }
+    // The poster's size in millimetres, as the program makes it.
+    const double millimetres = PosterWidthDots / 600.0 * 25.4;
+    const std::string box = Format("%.2f", millimetres) + "x" + Format("%.2f", millimetres * height / width) + "mm";
+    ProcessSample program, reference, img2pdf, pdfposter;
+    for (int run = 0; run < Runs; ++run) {
+        const ChildRun our = RunChild(
+            {Program("poster_run"), "print", jpeg.toStdString(), ours.toStdString(), std::to_string(PosterWidthDots)},
+            300);
+        Add(program, our, our.Seconds, static_cast<double>(our.PeakBytes));
+        const ChildRun first =
+            RunChild({"img2pdf", "--pillow-limit-break", jpeg.toStdString(), "-o", single.toStdString()}, 300);
+        const ChildRun second =
+            RunChild({"pdfposter", "-m", "a4", "-p", box, single.toStdString(), theirs.toStdString()}, 300);
+        Add(img2pdf, first, first.Seconds, static_cast<double>(first.PeakBytes));
+        Add(pdfposter, second, second.Seconds, static_cast<double>(second.PeakBytes));
+        // One after the other, the pair needs the larger of their peaks.
+        Add(reference, first.Succeeded ? second : first, first.Seconds + second.Seconds,
+            static_cast<double>(std::max(first.PeakBytes, second.PeakBytes)));
+    }
+    const int ourPages = SpoolerOutput::PageCount(ours), theirPages = SpoolerOutput::PageCount(theirs);
+    const bool fine = program.Failure.empty() && reference.Failure.empty() && ourPages == 18 && theirPages == 18;
+    const std::string pages = " (" + std::to_string(ourPages) + " / " + std::to_string(theirPages) + " pages)";
+    const double timeRatio = program.Seconds.Median() / reference.Seconds.Median();
+    rows.push_back(
+        {"start + load + 18-sheet print of the " + name + " JPEG, whole processes" + pages,
+         program.Failure.empty() ? Spread(program.Seconds, S) : program.Failure,
+         reference.Failure.empty() ? Spread(reference.Seconds, S) + " img2pdf + pdfposter" : reference.Failure,
+         Times(timeRatio), "<= 1.0 x", fine && timeRatio <= 1.0});
+    const double peakRatio = program.Peak.Median() / reference.Peak.Median();
+    rows.push_back({"peak memory of that process", Spread(program.Peak, Bytes),
+                    Spread(reference.Peak, Bytes) + " the larger of the two (img2pdf " + Mb(img2pdf.Peak.Median()) +
+                        ", pdfposter " + Mb(pdfposter.Peak.Median()) + ")",
+                    Times(peakRatio), "<= 1.5 x", fine && peakRatio <= 1.5});
+}
+
+// ---- the gigapixel panorama ----
+
+constexpr int PanoramaQuality = 30;
+// Bytes of file per pixel at that quality, with a margin, for the disk check.
+constexpr double PanoramaBytesPerPixel = 0.06;
+
+struct Panorama {
+    QString Path;
+    int Side = 0;
+    double GeneratedSeconds = 0; // 0: not known
+    bool Cached = false;         // found in the work folder
+    std::int64_t Bytes = 0;
+};
+
+// The largest square JPEG up to 65500 pixels a side (the format's limit) that the disk allows, generated once: a
+// complete file is renamed into place, so that an interrupted run leaves nothing that looks finished.
+Panorama MakePanorama(const QString& work) {
+    Panorama panorama;
+    const double free = static_cast<double>(QStorageInfo(work).bytesAvailable());
+    for (panorama.Side = 65500;
+         panorama.Side > 8000 && 3.0 * PanoramaBytesPerPixel * panorama.Side * panorama.Side > free;)
+        panorama.Side = panorama.Side * 7 / 10;
+    panorama.Path = QStringLiteral("%1/panorama-%2-q%3.jpg").arg(work).arg(panorama.Side).arg(PanoramaQuality);
+    // How long writing it took is kept beside it.
+    QFile seconds(panorama.Path + ".seconds");
+    panorama.Cached = QFileInfo::exists(panorama.Path);
+    if (!panorama.Cached) {
+        std::cerr << "writing a " << panorama.Side << " x " << panorama.Side << " JPEG (once; minutes)...\n";
+        const QString part = panorama.Path + ".part";
+        panorama.GeneratedSeconds =
+            Seconds([&] { WritePhotoJpeg(part, panorama.Side, panorama.Side, PanoramaQuality); });
+        if (!QFile::rename(part, panorama.Path)) throw std::runtime_error("cannot keep the panorama");
+        if (seconds.open(QIODevice::WriteOnly)) seconds.write(QByteArray::number(panorama.GeneratedSeconds));
+    } else if (seconds.open(QIODevice::ReadOnly))
+        panorama.GeneratedSeconds = seconds.readAll().toDouble();
+    panorama.Bytes = QFileInfo(panorama.Path).size();
+    return panorama;
+}
+
+// What a child program said on lines "NAME SECONDS ...", as a sample.
+Sample Said(const std::string& output, const std::string& name, std::string* rest = nullptr) {
+    Sample sample;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(name + ' ', 0) == 0) {
+            std::istringstream fields(line.substr(name.size() + 1));
+            double seconds = 0;
+            fields >> seconds;
+            sample.Values.push_back(seconds);
+            if (rest) std::getline(fields, *rest);
+        }
+    return sample;
+}
+
+// Whatever a child program that failed left to say: refused, timed out, killed.
+std::string Failure(const ChildRun& run) {
+    return run.Output.find("refused") != std::string::npos ? "refused" : run.Ending;
+}
+
+constexpr double GiB = 1024 * MiB;
+// The panorama's child programs may map no more than this, so that one that would take a shared machine's memory
+// fails alone.
+constexpr std::int64_t PanoramaAddressBytes = std::int64_t{8} << 30;
+
+// Returns a sentence on the picture: its size and how it was made.
+std::string PanoramaFigures(const QString& work, std::vector<Row>& rows) {
+    const Panorama panorama = MakePanorama(work);
+    const std::string name = std::to_string(panorama.Side) + " x " + std::to_string(panorama.Side) + " JPEG";
+    std::cerr << "the " << name << "...\n";
+    const ChildRun view = RunChild({Program("poster_run"), "view", panorama.Path.toStdString(), std::to_string(Runs)},
+                                   600, PanoramaAddressBytes);
+    const Sample load = Said(view.Output, "load");
+    std::string cornerAt, middleAt;
+    const Sample corner = Said(view.Output, "corner", &cornerAt), middle = Said(view.Output, "middle", &middleAt);
+    const bool loaded = static_cast<int>(load.Values.size()) == Runs;
+    rows.push_back({"the " + name + ": load until the preview and the magnifier are drawn",
+                    loaded ? Spread(load, S) : Failure(view), "-", "-", "<= 3 s", loaded && load.Median() <= 3});
+    for (const auto& [sample, where, at] :
+         {std::tuple{&corner, "bottom-right corner", &cornerAt}, std::tuple{&middle, "middle", &middleAt}}) {
+        const bool shown = static_cast<int>(sample->Values.size()) == Runs;
+        rows.push_back({"a magnifier update at its " + std::string(where) + " (WM_LUPAUPDATE after moving the sheet" +
+                            (shown ? "; last at pixel" + *at : "") + ")",
+                        shown    ? Spread(*sample, Ms)
+                        : loaded ? Failure(view)
+                                 : "not loaded",
+                        "-", "-", "<= 100 ms", shown && sample->Median() <= 0.100 && view.Succeeded});
+    }
+    // The square picture stretched to 6 x 3 and to 20 x 10 sheets, so that the sheet counts are those of the other
+    // posters.
+    for (const auto& [across, down] : {std::pair{6, 3}, std::pair{20, 10}}) {
+        const QString pdf = work + "/panorama-poster.pdf";
+        const ChildRun print = RunChild({Program("poster_run"), "print", panorama.Path.toStdString(), pdf.toStdString(),
+                                         std::to_string(across * 4960 - 8), std::to_string(down * 7016 - 8)},
+                                        600, PanoramaAddressBytes);
+        QFile::remove(pdf);
+        const Sample said = Said(print.Output, "sheets");
+        const int sheets = said.Values.size() == 1 ? static_cast<int>(said.Median()) : 0;
+        rows.push_back(
+            {"the " + name + ": start + load + " + std::to_string(across * down) + "-sheet print, one process, one run",
+             print.Succeeded ? "peak " + Mb(static_cast<double>(print.PeakBytes)) + ", " + S(print.Seconds) + ", " +
+                                   std::to_string(sheets) + " sheets"
+                             : Failure(print) + " (peak " + Mb(static_cast<double>(print.PeakBytes)) + ")",
+             "-", "-", "peak <= 1 GiB", print.Succeeded && sheets == across * down && print.PeakBytes <= GiB});
+    }
+    return "The " + name + " (quality " + std::to_string(PanoramaQuality) + ", " +
+           Mb(static_cast<double>(panorama.Bytes)) + ") was " +
+           (panorama.Cached ? "found in the work folder" : "written by this run") +
+           (panorama.GeneratedSeconds > 0 ? "; writing it took " + S(panorama.GeneratedSeconds) : std::string()) + ".";
 }
 
 } // namespace
@@ -314,28 +541,44 @@ void PrintFigures(const QString& jpeg, const QString& bmp, const QString& folder
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    QTemporaryDir folder;
-    const QString jpeg24 = folder.filePath("photo-24mp.jpg"), jpeg100 = folder.filePath("photo-100mp.jpg");
-    std::cerr << "writing the pictures...\n";
-    WritePhotoJpeg(jpeg24, 6000, 4000);
-    WritePhotoJpeg(jpeg100, 12240, 8160);
+    QTemporaryDir temporary;
+    // The programs it starts need a runtime folder of their own, and say so when there is none.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", temporary.path().toLocal8Bit());
+    const QString work = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
+    QDir().mkpath(work);
+    const QString jpeg24 = work + "/photo-24mp.jpg", jpeg100 = work + "/photo-100mp.jpg";
+    try {
+        std::cerr << "writing the pictures...\n";
+        WritePhotoJpeg(jpeg24, 6000, 4000);
+        WritePhotoJpeg(jpeg100, 12240, 8160);
+        std::vector<Row> rows;
+        std::cerr << "loading...\n";
+        LoadingFigures(jpeg24, rows);
+        QImage decoded24;
+        DecodeJpeg(jpeg24, decoded24);
+        LikenessFigures(jpeg24, decoded24, rows);
+        std::cerr << "loading a metafile...\n";
+        const QString emf = work + "/chart.emf";
+        WriteLargeEmf(emf, 14032, 9921);
+        MetafileFigures(emf, rows);
+        std::cerr << "editing...\n";
+        EditFigures(rows);
+        std::cerr << "previewing...\n";
+        PreviewFigures(jpeg100, rows);
+        std::cerr << "printing...\n";
+        PrintFigures(jpeg24, decoded24, work, rows);
+        std::cerr << "whole processes...\n";
+        WholeProcessFigures(jpeg24, "24 MP", work, rows);
+        WholeProcessFigures(jpeg100, "100 MP", work, rows);
+        const std::string panorama = PanoramaFigures(work, rows);
 
-    std::vector<Row> rows;
-    std::cerr << "loading...\n";
-    LoadingFigures(jpeg24, rows);
-    std::cerr << "loading a metafile...\n";
-    const QString emf = folder.filePath("chart.emf");
-    WriteLargeEmf(emf, 14032, 9921);
-    MetafileFigures(emf, rows);
-    std::cerr << "editing...\n";
-    EditFigures(rows);
-    std::cerr << "previewing...\n";
-    PreviewFigures(jpeg100, rows);
-    std::cerr << "printing...\n";
-    PrintFigures(jpeg24, folder.filePath("photo-24mp.bmp"), folder.path(), rows);
-
-    std::cout << "Measured " << QDate::currentDate().toString(Qt::ISODate).toStdString() << " on " << Machine()
-              << ".\n\n";
-    PrintTable(rows);
-    return std::all_of(rows.begin(), rows.end(), [](const Row& row) { return row.Met; }) ? 0 : 1;
+        std::cout << "Measured " << QDate::currentDate().toString(Qt::ISODate).toStdString() << " on " << Machine()
+                  << ".\n"
+                  << panorama << "\n\n";
+        PrintTable(rows);
+        return std::all_of(rows.begin(), rows.end(), [](const Row& row) { return row.Met; }) ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::cerr << "the benchmark stopped: " << error.what() << '\n';
+        return 2;
+    }
 }
