@@ -13,6 +13,14 @@ constexpr int Denominators[] = {8, 4, 2, 1};
 // The most pixels decoded beyond each side of a full-resolution request, kept for the requests that follow.
 constexpr int MaxGrowth = 512;
 
+// The most bytes of pixels decoded at once to serve later requests too: whole rows of the picture for the
+// magnifier; the whole picture at the scale a preview asked for, since the next sheet will ask for the same.
+constexpr std::int64_t ReuseBudget = std::int64_t{64} << 20;
+
+std::int64_t BytesOf(const QSize& size) {
+    return std::int64_t{4} * size.width() * size.height();
+}
+
 // The rectangle of the picture scaled by 1 / denominator that covers area of the whole picture.
 QRect ScaledCover(const QRect& area, int denominator) {
     const int left = area.left() / denominator, top = area.top() / denominator;
@@ -50,6 +58,18 @@ HeldJpeg::HeldJpeg(QByteArray file, std::int64_t memoryLimit) : File(std::move(f
             DecodeJpegPart(File, CopyDenominator, QRect(QPoint(0, 0), copySize), MemoryLimit - File.size())};
 }
 
+void HeldJpeg::ReplaceCopy(int denominator) {
+    const QRect whole(QPoint(0, 0), ScaledJpegSize(PictureSize, denominator));
+    try {
+        QImage finer = DecodeJpegPart(File, denominator, whole, MemoryLimit - HeldBytes(), &Restarts);
+        Copy = {denominator, QPoint(0, 0), std::move(finer)};
+        CopyDenominator = denominator;
+        KeptScaled = {};
+    } catch (const PictureError&) {
+        // The coarser copy stays; the part asked for is decoded alone.
+    }
+}
+
 std::int64_t HeldJpeg::HeldBytes() const {
     return File.size() + Copy.Image.sizeInBytes() + KeptFull.Image.sizeInBytes() + KeptScaled.Image.sizeInBytes();
 }
@@ -59,7 +79,11 @@ const HeldJpeg::Part& HeldJpeg::PartHolding(const QRect& area, int denominator, 
     kept = {};
     const QRect picture(QPoint(0, 0), PictureSize);
     const QRect grown = area.adjusted(-grow, -grow, grow, grow).intersected(picture);
-    for (const QRect& wanted : {grown, area}) {
+    // Whole rows of the picture where they are few enough: the sheets of one row of a poster show it at the same
+    // height.
+    QRect rows(0, grown.top(), PictureSize.width(), grown.height());
+    if (BytesOf(rows.size()) > ReuseBudget) rows = grown;
+    for (const QRect& wanted : {rows, grown, area}) {
         const QRect scaled = ScaledCover(wanted, denominator);
         try {
             kept = {denominator, scaled.topLeft(),
@@ -93,6 +117,8 @@ ScaledPixels HeldJpeg::Reduced(const QRect& area, const QSize& least) {
             break;
         }
     }
+    if (denominator < CopyDenominator && BytesOf(ScaledJpegSize(PictureSize, denominator)) <= ReuseBudget)
+        ReplaceCopy(denominator);
     const Part& part = denominator >= CopyDenominator ? Copy : PartHolding(area, denominator, 0, KeptScaled);
     return {part.Image, part.Holds(area)};
 }

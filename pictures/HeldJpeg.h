@@ -45,6 +45,8 @@ private:
     // area and as much around it as grow (in pixels of the whole picture) adds on each side where memory allows;
     // white where the file does not decode, nothing where memory does not allow that.
     const Part& PartHolding(const QRect& area, int denominator, int grow, Part& kept);
+    // Makes the reduced copy anew at the finer scale 1 / denominator, when the file decodes and memory allows.
+    void ReplaceCopy(int denominator);
 
     QByteArray File;
     std::int64_t MemoryLimit;

@@ -203,12 +203,14 @@ TEST(HeldJpeg, ReducedPixelsAreThoseOfAScaledDecodeOrFiner) {
     EXPECT_EQ(share.Image, quarter);
     EXPECT_EQ(held->HeldBytes(), heldAfterLoad);
 
-    // A smaller one is decoded at the coarsest scale that still gives its target enough pixels: 1/2 here.
+    // A smaller one needs the coarsest scale that still gives its target enough pixels, 1/2 here; the next sheet
+    // will need it too, so the copy is made again at that scale, being small enough.
     const ScaledPixels small = held->Reduced({1001, 601, 400, 400}, {190, 190});
     const QImage half = WholeDecode(file, 2);
-    EXPECT_EQ(small.Area.size(), QSizeF(200, 200));
-    EXPECT_EQ(small.Image.copy(small.Area.toAlignedRect()), half.copy(QRect(500, 300, 201, 201)));
-    EXPECT_GT(held->HeldBytes(), heldAfterLoad);
+    EXPECT_EQ(small.Area, QRectF(500.5, 300.5, 200, 200));
+    EXPECT_EQ(small.Image, half);
+    EXPECT_EQ(held->ReducedDenominator(), 2);
+    EXPECT_EQ(held->HeldBytes(), file.size() + half.sizeInBytes());
 }
 
 TEST(HeldJpeg, PreviewIsCloseToOneDrawnFromTheWholeDecode) {
