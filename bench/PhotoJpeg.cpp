@@ -56,7 +56,7 @@ private:
 
 } // namespace
 
-void WritePhotoJpeg(const QString& path, int width, int height, int quality) {
+void WritePhotoJpeg(const QString& path, int width, int height, int quality, int restartRows) {
     FILE* file = std::fopen(path.toLocal8Bit().constData(), "wb");
     if (!file) throw std::runtime_error("cannot write " + path.toStdString());
     jpeg_compress_struct info{};
@@ -70,6 +70,7 @@ void WritePhotoJpeg(const QString& path, int width, int height, int quality) {
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
+    info.restart_in_rows = restartRows;
     jpeg_start_compress(&info, TRUE);
     std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
     PhotoRows rows(width, height);
