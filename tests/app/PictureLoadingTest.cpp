@@ -1,3 +1,4 @@
+#include "ImageDifference.h"
 #include "MainWindowFixture.h"
 
 #include <QCheckBox>
@@ -78,16 +79,6 @@ TEST_F(PictureLoading, ALoadShowsSizeAndRatiosAndResetsTheTables) {
 
     Load(Generated(4000, 10));
     EXPECT_EQ(Window->LPictRat->text(), "Соотношение сторон: 400.00 / ");
-}
-
-double MeanDifference(const QImage& a, const QImage& b) {
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (3.0 * a.width() * a.height());
 }
 
 TEST_F(PictureLoading, AJpegHeldAsItsFileShowsWhatItsWholeDecodeShows) {

@@ -1,5 +1,6 @@
 #include "HeldJpeg.h"
 #include "Bitmap.h"
+#include "ImageDifference.h"
 #include "JpegDecoder.h"
 #include "JpegRestarts.h"
 #include "PictureFile.h"
@@ -34,15 +35,25 @@ QImage Photo(int width, int height) {
     return image;
 }
 
+// A plain libjpeg decompressor of file, its header read.
+struct JpegHeader {
+    explicit JpegHeader(const QByteArray& file) {
+        Info.err = jpeg_std_error(&Errors);
+        jpeg_create_decompress(&Info);
+        jpeg_mem_src(&Info, reinterpret_cast<const unsigned char*>(file.constData()),
+                     static_cast<unsigned long>(file.size()));
+        jpeg_read_header(&Info, TRUE);
+    }
+    ~JpegHeader() { jpeg_destroy_decompress(&Info); }
+
+    jpeg_decompress_struct Info{};
+    jpeg_error_mgr Errors{};
+};
+
 // The file decoded whole by libjpeg at the scale 1 / denominator, as it decodes by default.
 QImage WholeDecode(const QByteArray& file, int denominator = 1) {
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(file.constData()),
-                 static_cast<unsigned long>(file.size()));
-    jpeg_read_header(&info, TRUE);
+    JpegHeader header(file);
+    jpeg_decompress_struct& info = header.Info;
     info.scale_num = 1;
     info.scale_denom = static_cast<unsigned int>(denominator);
     info.out_color_space = JCS_EXT_BGRX;
@@ -53,7 +64,6 @@ QImage WholeDecode(const QByteArray& file, int denominator = 1) {
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
     return image;
 }
 
@@ -92,16 +102,6 @@ std::shared_ptr<PixelSource> Held(const QByteArray& file, std::int64_t memoryLim
     EXPECT_TRUE(picture.Held);
     EXPECT_EQ(picture.JpegFile, file);
     return picture.Held;
-}
-
-double MeanDifference(const QImage& a, const QImage& b) {
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (3.0 * a.width() * a.height());
 }
 
 TEST(HeldJpeg, PixelsOfAnyPartEqualThoseOfAWholeDecode) {
@@ -155,15 +155,7 @@ TEST(HeldJpeg, PartsFarDownAreDecodedFromTheRestartPointAboveThem) {
     JpegRecipe recipe = RgbJpegRecipe(Photo(640, 1024));
     recipe.RestartRows = 1;
     const QByteArray file = EncodeJpeg(recipe);
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(file.constData()),
-                 static_cast<unsigned long>(file.size()));
-    jpeg_read_header(&info, TRUE);
-    const JpegRestartPoints points(file, info);
-    jpeg_destroy_decompress(&info);
+    const JpegRestartPoints points(file, JpegHeader(file).Info);
     // A point every 8 markers (where RST0 comes next), 8 MCU rows of 16 pixels apart.
     EXPECT_EQ(points.Before(127).Row, 0);
     EXPECT_EQ(points.Before(128).Row, 128);
