@@ -202,7 +202,8 @@ TEST(JpegBlocks, APassStartsAtTheRestartPointAboveTheFirstRowItNeeds) {
     QByteArray pairs = EncodeJpeg(greyInPairs);
     pairs[pairs.indexOf("\xFF\xC0") + 11] = 0x22; // one component's data reads the same in any sampling
 
-    // Each part's first row lies just below a point, 888 in the pairs' file, that the pass cannot start at.
+    // The parts start at row 896. In the pairs' file the point just above, at 888, lies inside an MCU row, so the pass
+    // starts at 864.
     const std::vector<std::tuple<const char*, QByteArray, QRect>> cases{
         {"4:2:0", EncodeJpeg(colour), {40, 900, 100, 60}},
         {"grey", EncodeJpeg(grey), {40, 900, 100, 60}},
@@ -212,7 +213,7 @@ TEST(JpegBlocks, APassStartsAtTheRestartPointAboveTheFirstRowItNeeds) {
         const QImage whole = AllPixels(DecodeJpeg(file, NoLimit));
         const JpegRestartPoints points = RestartPointsOf(file);
         const int top = JpegBlocks(file, NoLimit).PartAround(share).top();
-        // The data above the point over two MCU rows above the part is not read.
+        // The data above the last point two MCU rows or more above the part is overwritten: none of it may be read.
         const JpegRestartPoints::Point above = points.Before(top - 32);
         ASSERT_GT(above.Row, 0);
         const QByteArray damaged = DamagedUpTo(file, above.Offset - 20);
