@@ -1,11 +1,13 @@
 #include "JpegBlocks.h"
 
 #include "JpegLib.h"
+#include "JpegRestarts.h"
 #include "PictureFile.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <string>
 #include <sys/mman.h>
 #include <utility>
@@ -180,6 +182,11 @@ struct JpegBlocks::Reader {
     std::int64_t MemoryLimit = 0;
     std::shared_ptr<JpegRowMemory> Keeper; // gets Memory back when the reader ends
     JpegRowMemory Memory;
+    int Width = 0;
+    int Height = 0;
+    // Where a file with restart markers can be entered part-way down; found when first needed.
+    std::optional<JpegRestartPoints> Restarts;
+    std::unique_ptr<JpegRestartEntry> Entry; // what Jpeg reads when it started at a restart point
     std::unique_ptr<JpegDecompressor> Jpeg;
     bool Started = false;  // jpeg_start_decompress was called on Jpeg
     bool Decoding = false; // and the rows since then decoded well
@@ -212,8 +219,10 @@ struct JpegBlocks::Reader {
 
     Reader(const QByteArray& file, std::int64_t memoryLimit, std::shared_ptr<JpegRowMemory> memory)
         : File(file), MemoryLimit(memoryLimit), Keeper(std::move(memory)), Memory(std::move(*Keeper)) {
-        ReadHeader();
+        ReadHeader({});
         const jpeg_decompress_struct& info = Jpeg->Info;
+        Width = static_cast<int>(info.image_width);
+        Height = static_cast<int>(info.image_height);
         Layout = std::make_unique<RowLayout>(info);
         Target.Layout = Layout.get();
         for (int c = 0; c < Layout->Components; ++c)
@@ -233,22 +242,39 @@ struct JpegBlocks::Reader {
         throw PictureError(Jpeg->Errors.Message);
     }
 
-    void ReadHeader() {
+    // Reads the header of the file, or of its rows from entry on when that is not the top.
+    void ReadHeader(const JpegRestartPoints::Point& entry) {
+        Jpeg.reset();
+        Entry.reset();
         Jpeg = std::make_unique<JpegDecompressor>();
         Started = Decoding = false;
-        if (!ReadJpegHeader(Jpeg.get(), &File, MemoryLimit)) Fail();
+        if (entry.Row != 0) Entry = std::make_unique<JpegRestartEntry>(File, *Restarts, entry);
+        if (!(Entry ? Entry->ReadHeader(Jpeg.get(), MemoryLimit) : ReadJpegHeader(Jpeg.get(), &File, MemoryLimit)))
+            Fail();
     }
 
     int McuWidth() const { return Jpeg->Info.max_h_samp_factor * DCTSIZE; }
     int McuHeight() const { return Jpeg->Info.max_v_samp_factor * DCTSIZE; }
-    int ImcuRows() const { return RoundUp(static_cast<int>(Jpeg->Info.image_height), McuHeight()) / McuHeight(); }
+    int ImcuRows() const { return RoundUp(Height, McuHeight()) / McuHeight(); }
 
-    // Starts decoding from the top, with no rows held.
-    void Restart() {
+    // The last restart point at or above the iMCU row, at the start of an iMCU row; the top when there is none.
+    JpegRestartPoints::Point EntryAbove(int row) {
+        if (row == 0) return {};
+        if (!Restarts) Restarts.emplace(File, Jpeg->Info); // Jpeg reads the whole file until there are points
+        JpegRestartPoints::Point entry = Restarts->Before(row * McuHeight());
+        // In a grey file a point may end any block row, inside an iMCU row where its blocks are sampled two high.
+        while (entry.Row % McuHeight() != 0)
+            entry = Restarts->Before(entry.Row - 1);
+        return entry;
+    }
+
+    // Starts decoding at the restart point at or above the iMCU row first, with no rows held.
+    void Restart(int first) {
         while (!Rows.empty())
             Drop();
-        First = Decoded = 0;
-        if (Started) ReadHeader();
+        const JpegRestartPoints::Point entry = EntryAbove(first);
+        First = Decoded = entry.Row / McuHeight();
+        if (Started || Entry || entry.Row != 0) ReadHeader(entry);
         CheckMemory(0);
         Started = true;
         if (!StartDecoding(Jpeg.get(), &Target)) Fail();
@@ -272,10 +298,11 @@ struct JpegBlocks::Reader {
                                std::to_string(MemoryLimit >> 20) + " MB allowed");
     }
 
-    // Holds the iMCU rows first to end - 1, reading on from the decoder's place, or from the top again when first
-    // lies above the rows held.
+    // Holds the iMCU rows first to end - 1, reading on from the decoder's place, or again from the restart point
+    // above first (the top when there is none) when first lies above the rows held or that point below them.
     void Hold(int first, int end) {
-        if (!Decoding || first < First) Restart();
+        if (!Decoding || first < First || (first > Decoded && EntryAbove(first).Row / McuHeight() > Decoded))
+            Restart(first);
         while (!Rows.empty() && First < first)
             Drop();
         CheckMemory(std::max(end, Decoded) - first);
@@ -337,20 +364,18 @@ bool JpegBlocks::Grey() const {
 }
 
 QRect JpegBlocks::PartAround(const QRect& share) const {
-    const jpeg_decompress_struct& info = Source->Jpeg->Info;
     const int mcuWidth = Source->McuWidth(), mcuHeight = Source->McuHeight();
     // Back to the block boundary before the pixel left of share, on to the one after the pixel right of it.
     auto start = [](int first, int unit) { return first == 0 ? 0 : (first - 1) / unit * unit; };
     auto end = [](int last, int unit, int size) { return std::min(size, (last + 1) / unit * unit + unit); };
     const int left = start(share.left(), mcuWidth), top = start(share.top(), mcuHeight);
-    return QRect(QPoint(left, top), QPoint(end(share.right(), mcuWidth, static_cast<int>(info.image_width)) - 1,
-                                           end(share.bottom(), mcuHeight, static_cast<int>(info.image_height)) - 1));
+    return QRect(QPoint(left, top), QPoint(end(share.right(), mcuWidth, Source->Width) - 1,
+                                           end(share.bottom(), mcuHeight, Source->Height) - 1));
 }
 
 QByteArray JpegBlocks::Part(const QRect& part) {
     const int mcuWidth = Source->McuWidth(), mcuHeight = Source->McuHeight();
-    const QRect picture(0, 0, static_cast<int>(Source->Jpeg->Info.image_width),
-                        static_cast<int>(Source->Jpeg->Info.image_height));
+    const QRect picture(0, 0, Source->Width, Source->Height);
     if (part.isEmpty() || !picture.contains(part) || part.left() % mcuWidth != 0 || part.top() % mcuHeight != 0)
         throw PictureError("the part to print does not start on a block of the picture");
     const int first = part.top() / mcuHeight, end = (part.bottom() + mcuHeight) / mcuHeight;

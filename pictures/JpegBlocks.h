@@ -44,9 +44,9 @@ private:
 // The DCT blocks of a JPEG file, read band by band in one pass from the top. Any part of the picture can be written
 // as a JPEG file of its own by copying blocks, without decoding or compressing pixels: the part decodes to exactly
 // the pixels of the whole. Only the block rows of the part asked last are held, so memory follows the height of the
-// parts, not the size of the picture; a part above those rows reads the file again from the top. A part whose rows
-// do not fit in memory together streams through one row at a time, with standard Huffman tables; the next part of
-// the same rows then reads the file again from the top.
+// parts, not the size of the picture; a part above those rows reads the file again, from the top or, in a file with
+// restart markers, from the last restart point above it. A part whose rows do not fit in memory together streams
+// through one row at a time, with standard Huffman tables; the next part of the same rows then reads them again.
 class JpegBlocks {
 public:
     // Reads the header of file, which CanCopyJpegBlocks accepted; raises PictureError when that fails. The rows held

@@ -121,57 +121,6 @@ QImage ReadPart(JpegDecompressor* jpeg, int denominator, const QRect& decoded, c
     return inRows == rows.rect() ? rows : rows.copy(inRows);
 }
 
-// A libjpeg source of two pieces of memory, one after the other.
-struct TwoPartSource {
-    TwoPartSource(QByteArrayView first, QByteArrayView second) : Second(second) {
-        Manager.next_input_byte = reinterpret_cast<const JOCTET*>(first.data());
-        Manager.bytes_in_buffer = static_cast<std::size_t>(first.size());
-        Manager.init_source = [](j_decompress_ptr) {};
-        Manager.fill_input_buffer = FillInput;
-        Manager.skip_input_data = SkipInput;
-        Manager.resync_to_restart = jpeg_resync_to_restart;
-        Manager.term_source = [](j_decompress_ptr) {};
-    }
-
-    static boolean FillInput(j_decompress_ptr info) {
-        auto* source = reinterpret_cast<TwoPartSource*>(info->src);
-        static const JOCTET end[] = {0xFF, JPEG_EOI};
-        if (source->SecondGiven) {
-            // As libjpeg's own memory source does past the end: a warning, and the end of the picture.
-            WARNMS(info, JWRN_JPEG_EOF);
-            source->Manager.next_input_byte = end;
-            source->Manager.bytes_in_buffer = 2;
-            return TRUE;
-        }
-        source->SecondGiven = true;
-        source->Manager.next_input_byte = reinterpret_cast<const JOCTET*>(source->Second.data());
-        source->Manager.bytes_in_buffer = static_cast<std::size_t>(source->Second.size());
-        return TRUE;
-    }
-
-    static void SkipInput(j_decompress_ptr info, long count) {
-        jpeg_source_mgr* manager = info->src;
-        while (count > static_cast<long>(manager->bytes_in_buffer)) {
-            count -= static_cast<long>(manager->bytes_in_buffer);
-            FillInput(info);
-        }
-        manager->next_input_byte += count;
-        manager->bytes_in_buffer -= static_cast<std::size_t>(count);
-    }
-
-    jpeg_source_mgr Manager{}; // first: libjpeg hands back a pointer to it
-    QByteArrayView Second;
-    bool SecondGiven = false;
-};
-
-bool ReadHeaderFrom(JpegDecompressor* jpeg, jpeg_source_mgr* source) {
-    if (setjmp(jpeg->Errors.Jump)) return false;
-    jpeg_create_decompress(&jpeg->Info);
-    jpeg->Info.src = source;
-    jpeg_read_header(&jpeg->Info, TRUE);
-    return true;
-}
-
 } // namespace
 
 LoadedPicture DecodeJpeg(const QByteArray& file, std::int64_t memoryLimit) {
@@ -218,11 +167,9 @@ QImage DecodeJpegPart(const QByteArray& file, int denominator, const QRect& area
     const JpegRestartPoints::Point entry =
         restarts ? restarts->Before(decoded.top() * denominator) : JpegRestartPoints::Point{};
     if (entry.Row == 0) return ReadPart(&jpeg, denominator, decoded, area, libjpegLimit);
-    // The rows from the restart point on, as a file of their own.
-    const QByteArray header = restarts->HeaderWithHeight(height - entry.Row);
-    TwoPartSource source(header, QByteArrayView(file).sliced(entry.Offset));
+    JpegRestartEntry rows(file, *restarts, entry);
     JpegDecompressor rest;
-    if (!ReadHeaderFrom(&rest, &source.Manager)) throw PictureError(rest.Errors.Message);
+    if (!rows.ReadHeader(&rest, memoryLimit)) throw PictureError(rest.Errors.Message);
     const int shift = entry.Row / denominator;
     return ReadPart(&rest, denominator, decoded.translated(0, -shift), area.translated(0, -shift), libjpegLimit);
 }

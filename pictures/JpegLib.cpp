@@ -41,13 +41,30 @@ void RouteJpegErrors(jpeg_common_struct& info, JpegErrors& errors) {
     errors.Manager.emit_message = OnJpegMessage;
 }
 
+namespace {
+
+// Called under the caller's jump point.
+void ReadHeader(JpegDecompressor* jpeg, std::int64_t memoryLimit) {
+    jpeg->Info.mem->max_memory_to_use = static_cast<long>(memoryLimit);
+    jpeg_save_markers(&jpeg->Info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(&jpeg->Info, TRUE);
+}
+
+} // namespace
+
 bool ReadJpegHeader(JpegDecompressor* jpeg, const QByteArray* file, std::int64_t memoryLimit) {
     if (setjmp(jpeg->Errors.Jump)) return false;
     jpeg_create_decompress(&jpeg->Info);
-    jpeg->Info.mem->max_memory_to_use = static_cast<long>(memoryLimit);
     jpeg_mem_src(&jpeg->Info, reinterpret_cast<const unsigned char*>(file->constData()),
                  static_cast<unsigned long>(file->size()));
-    jpeg_save_markers(&jpeg->Info, JPEG_APP0 + 1, 0xFFFF);
-    jpeg_read_header(&jpeg->Info, TRUE);
+    ReadHeader(jpeg, memoryLimit);
+    return true;
+}
+
+bool ReadJpegHeader(JpegDecompressor* jpeg, jpeg_source_mgr* source, std::int64_t memoryLimit) {
+    if (setjmp(jpeg->Errors.Jump)) return false;
+    jpeg_create_decompress(&jpeg->Info);
+    jpeg->Info.src = source;
+    ReadHeader(jpeg, memoryLimit);
     return true;
 }

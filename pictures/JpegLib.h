@@ -44,3 +44,5 @@ using JpegCompressor = JpegObject<jpeg_compress_struct>;
 // Reads the header of file (kept alive by the caller), saving its APP1 segments. libjpeg's own buffers are bounded
 // by memoryLimit (a progressive file keeps all its coefficients).
 bool ReadJpegHeader(JpegDecompressor* jpeg, const QByteArray* file, std::int64_t memoryLimit);
+// The same from source, which the caller keeps alive until jpeg ends.
+bool ReadJpegHeader(JpegDecompressor* jpeg, jpeg_source_mgr* source, std::int64_t memoryLimit);

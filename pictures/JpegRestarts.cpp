@@ -1,7 +1,5 @@
 #include "JpegRestarts.h"
 
-#include "JpegLib.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -57,7 +55,9 @@ JpegRestartPoints::JpegRestartPoints(const QByteArray& file, const jpeg_decompre
         if (markers % 8 == 0 && firstMcu % mcusPerRow == 0)
             Points.push_back({static_cast<int>(firstMcu / mcusPerRow * mcuHeight), i});
     }
-    if (!Points.empty()) Header = file.left(scan);
+    if (Points.empty()) return;
+    Header = file.left(scan);
+    PictureHeight = static_cast<int>(info.image_height);
 }
 
 JpegRestartPoints::Point JpegRestartPoints::Before(int row) const {
@@ -71,4 +71,46 @@ QByteArray JpegRestartPoints::HeaderWithHeight(int height) const {
     header[HeightAt] = static_cast<char>(height >> 8);
     header[HeightAt + 1] = static_cast<char>(height);
     return header;
+}
+
+JpegRestartEntry::JpegRestartEntry(const QByteArray& file, const JpegRestartPoints& restarts,
+                                   const JpegRestartPoints::Point& point)
+    : Header(restarts.HeaderWithHeight(restarts.RowsFrom(point))), Data(QByteArrayView(file).sliced(point.Offset)) {
+    Manager.next_input_byte = reinterpret_cast<const JOCTET*>(Header.constData());
+    Manager.bytes_in_buffer = static_cast<std::size_t>(Header.size());
+    Manager.init_source = [](j_decompress_ptr) {};
+    Manager.fill_input_buffer = FillInput;
+    Manager.skip_input_data = SkipInput;
+    Manager.resync_to_restart = jpeg_resync_to_restart;
+    Manager.term_source = [](j_decompress_ptr) {};
+}
+
+bool JpegRestartEntry::ReadHeader(JpegDecompressor* jpeg, std::int64_t memoryLimit) {
+    return ReadJpegHeader(jpeg, &Manager, memoryLimit);
+}
+
+boolean JpegRestartEntry::FillInput(j_decompress_ptr info) {
+    auto* entry = reinterpret_cast<JpegRestartEntry*>(info->src);
+    static const JOCTET end[] = {0xFF, JPEG_EOI};
+    if (entry->DataGiven) {
+        // As libjpeg's own memory source does past the end: a warning, and the end of the picture.
+        WARNMS(info, JWRN_JPEG_EOF);
+        entry->Manager.next_input_byte = end;
+        entry->Manager.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    entry->DataGiven = true;
+    entry->Manager.next_input_byte = reinterpret_cast<const JOCTET*>(entry->Data.data());
+    entry->Manager.bytes_in_buffer = static_cast<std::size_t>(entry->Data.size());
+    return TRUE;
+}
+
+void JpegRestartEntry::SkipInput(j_decompress_ptr info, long count) {
+    jpeg_source_mgr* manager = info->src;
+    while (count > static_cast<long>(manager->bytes_in_buffer)) {
+        count -= static_cast<long>(manager->bytes_in_buffer);
+        FillInput(info);
+    }
+    manager->next_input_byte += count;
+    manager->bytes_in_buffer -= static_cast<std::size_t>(count);
 }

@@ -1,5 +1,6 @@
 #include "JpegBlocks.h"
 #include "JpegDecoder.h"
+#include "JpegRestarts.h"
 #include "PictureTestSupport.h"
 
 #include <jpeglib.h>
@@ -39,10 +40,13 @@ std::vector<Layout> Layouts(int width = 101, int height = 75) {
                                 {"4:2:2", colour, 16, 8},
                                 {"4:4:4", colour, 8, 8},
                                 {"progressive 4:2:0", colour, 16, 16},
-                                {"grey", grey, 8, 8}};
+                                {"grey", grey, 8, 8},
+                                {"4:2:0, restart markers", colour, 16, 16},
+                                {"grey, restart markers", grey, 8, 8}};
     layouts[1].Recipe.LumaSamplingY = 1;
     layouts[2].Recipe.LumaSamplingX = layouts[2].Recipe.LumaSamplingY = 1;
     layouts[3].Recipe.Progressive = true;
+    layouts[5].Recipe.RestartRows = layouts[6].Recipe.RestartRows = 1;
     return layouts;
 }
 
@@ -144,6 +148,92 @@ TEST(JpegBlocks, PartsWhoseRowsDoNotFitTogetherStreamARowAtATime) {
         }
         EXPECT_LE(blocks.PeakRowBytes(), 4 * row);
     }
+}
+
+JpegRestartPoints RestartPointsOf(const QByteArray& file) {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(file.constData()),
+                 static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&info, TRUE);
+    JpegRestartPoints points(file, info);
+    jpeg_destroy_decompress(&info);
+    return points;
+}
+
+// file with the entropy-coded data from its start to end overwritten by one bits, which are no Huffman code, so that
+// decoding it fails; the restart markers stay, so libjpeg would resynchronise at the next one if it went on.
+QByteArray DamagedUpTo(QByteArray file, qsizetype end) {
+    bool stuffing = false;
+    for (qsizetype i = file.indexOf("\xFF\xDA") + 20; i < end || stuffing; ++i) {
+        if (file[i] == '\xFF' && (file[i + 1] & 0xF8) == 0xD0) {
+            ++i;
+            stuffing = false; // an 0xFF left before the marker is a fill byte
+            continue;
+        }
+        file[i] = stuffing ? '\x00' : '\xFF'; // an 0xFF of data is followed by 0x00
+        stuffing = !stuffing;
+    }
+    return file;
+}
+
+// The pixels of share in the part that blocks writes around it; none when that fails.
+QImage ShareOf(JpegBlocks& blocks, const QRect& share) {
+    try {
+        const QRect part = blocks.PartAround(share);
+        return AllPixels(DecodeJpeg(blocks.Part(part), NoLimit)).copy(share.translated(-part.topLeft()));
+    } catch (const PictureError&) {
+        return {};
+    }
+}
+
+TEST(JpegBlocks, APassStartsAtTheRestartPointAboveTheFirstRowItNeeds) {
+    const QImage picture = DetailedPicture(256, 1024);
+    JpegRecipe colour = RgbJpegRecipe(picture);
+    colour.RestartRows = 1;
+    JpegRecipe grey = Layouts(256, 1024)[6].Recipe;
+    // Blocks of 2 x 2 samples in a grey file make its MCU rows 16 pixels high, while a marker every 3 blocks of 8
+    // in a row puts a point every 3 block rows: those at 24 pixels and every 48 below lie inside an MCU row.
+    JpegRecipe greyInPairs{.Width = 64, .Height = 1024, .Space = JCS_GRAYSCALE, .RestartMcus = 3};
+    for (int i = 0; i < 64 * 1024; ++i)
+        greyInPairs.Samples.push_back(static_cast<std::uint8_t>(qGray(picture.pixel(i % 64, i / 64))));
+    QByteArray pairs = EncodeJpeg(greyInPairs);
+    pairs[pairs.indexOf("\xFF\xC0") + 11] = 0x22; // one component's data reads the same in any sampling
+
+    // The parts start at row 896. In the pairs' file the point just above, at 888, lies inside an MCU row, so the pass
+    // starts at 864.
+    const std::vector<std::tuple<const char*, QByteArray, QRect>> cases{
+        {"4:2:0", EncodeJpeg(colour), {40, 900, 100, 60}},
+        {"grey", EncodeJpeg(grey), {40, 900, 100, 60}},
+        {"grey in blocks of 2 x 2", pairs, {8, 897, 40, 60}}};
+    for (const auto& [name, file, share] : cases) {
+        SCOPED_TRACE(name);
+        const QImage whole = AllPixels(DecodeJpeg(file, NoLimit));
+        const JpegRestartPoints points = RestartPointsOf(file);
+        const int top = JpegBlocks(file, NoLimit).PartAround(share).top();
+        // The data above the last point two MCU rows or more above the part is overwritten: none of it may be read.
+        const JpegRestartPoints::Point above = points.Before(top - 32);
+        ASSERT_GT(above.Row, 0);
+        const QByteArray damaged = DamagedUpTo(file, above.Offset - 20);
+
+        JpegBlocks fresh(damaged, NoLimit);
+        EXPECT_EQ(ShareOf(fresh, share), whole.copy(share));
+        JpegBlocks restarted(damaged, NoLimit); // the part lies above the rows held
+        ShareOf(restarted, share.translated(0, 60));
+        EXPECT_EQ(ShareOf(restarted, share), whole.copy(share));
+        JpegBlocks measured(file, NoLimit);
+        measured.Part({0, 0, 8, 8});
+        JpegBlocks streaming(damaged, 3 * measured.PeakRowBytes()); // the part's rows do not fit together
+        EXPECT_EQ(ShareOf(streaming, share), whole.copy(share));
+        EXPECT_EQ(ShareOf(streaming, share), whole.copy(share)); // and again from the point
+    }
+
+    // Without restart markers every pass reads the damaged data.
+    const QByteArray plain = EncodeJpeg(RgbJpegRecipe(picture));
+    JpegBlocks fromTheTop(DamagedUpTo(plain, plain.size() * 3 / 4), NoLimit);
+    EXPECT_NE(ShareOf(fromTheTop, {40, 900, 100, 60}), AllPixels(DecodeJpeg(plain, NoLimit)).copy(40, 900, 100, 60));
 }
 
 TEST(JpegBlocks, TheNextReaderOfAPictureReusesTheRowsOfTheLast) {

@@ -110,6 +110,7 @@ QByteArray EncodeJpeg(const JpegRecipe& recipe) {
         info.comp_info[0].v_samp_factor = recipe.LumaSamplingY;
     }
     info.restart_in_rows = recipe.RestartRows;
+    info.restart_interval = static_cast<unsigned int>(recipe.RestartMcus);
     if (recipe.Progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     if (!recipe.App1.isEmpty())

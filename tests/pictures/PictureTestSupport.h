@@ -52,6 +52,7 @@ struct JpegRecipe {
     bool AdobeMarker = true; // CMYK files only
     QByteArray App1{};       // written as an APP1 segment when not empty
     int RestartRows = 0;     // MCU rows between restart markers; 0: none
+    int RestartMcus = 0;     // MCUs between restart markers, where RestartRows is 0
 };
 QByteArray EncodeJpeg(const JpegRecipe& recipe);
 
