@@ -90,13 +90,57 @@ bool DecodeRow(JpegDecompressor* jpeg, RowTarget* target) {
 // Writes the blocks of part as a file into *buffer, of *size bytes, or into a larger one that libjpeg malloc's and
 // puts there; *size becomes the file's size. The compressor reads the blocks through access, from arrays that only
 // access knows.
+// A part's file, written into a buffer kept from part to part and grown in place, so that it is never lost,
+// whether the part is written or fails half-way.
+struct PartOutput {
+    jpeg_destination_mgr Manager;   // first: libjpeg hands back a pointer to it
+    unsigned char* Bytes = nullptr; // malloc'ed
+    std::size_t Capacity = 0;
+    std::size_t Written = 0;
+
+    PartOutput() {
+        Manager.init_destination = Start;
+        Manager.empty_output_buffer = Grow;
+        Manager.term_destination = Finish;
+    }
+    PartOutput(const PartOutput&) = delete;
+    PartOutput& operator=(const PartOutput&) = delete;
+    ~PartOutput() { std::free(Bytes); }
+
+    static PartOutput& Of(j_compress_ptr info) { return *reinterpret_cast<PartOutput*>(info->dest); }
+    static void Start(j_compress_ptr info) {
+        PartOutput& output = Of(info);
+        if (output.Capacity == 0) output.Enlarge(info, 1 << 16);
+        output.Manager.next_output_byte = output.Bytes;
+        output.Manager.free_in_buffer = output.Capacity;
+    }
+    static boolean Grow(j_compress_ptr info) {
+        PartOutput& output = Of(info);
+        const std::size_t used = output.Capacity;
+        output.Enlarge(info, output.Capacity * 2);
+        output.Manager.next_output_byte = output.Bytes + used;
+        output.Manager.free_in_buffer = output.Capacity - used;
+        return TRUE;
+    }
+    static void Finish(j_compress_ptr info) {
+        PartOutput& output = Of(info);
+        output.Written = output.Capacity - output.Manager.free_in_buffer;
+    }
+    void Enlarge(j_compress_ptr info, std::size_t capacity) {
+        auto* larger = static_cast<unsigned char*>(std::realloc(Bytes, capacity));
+        if (larger == nullptr) ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+        Bytes = larger;
+        Capacity = capacity;
+    }
+};
+
 bool WritePart(JpegCompressor* out, jpeg_decompress_struct* source, jvirt_barray_ptr* arrays,
                decltype(jpeg_memory_mgr::access_virt_barray) access, const QRect* part, bool optimize,
-               unsigned char** buffer, unsigned long* size) {
+               PartOutput* output) {
     if (setjmp(out->Errors.Jump)) return false;
     jpeg_create_compress(&out->Info);
     out->Info.mem->access_virt_barray = access;
-    jpeg_mem_dest(&out->Info, buffer, size);
+    out->Info.dest = &output->Manager;
     jpeg_copy_critical_parameters(source, &out->Info);
     out->Info.image_width = static_cast<JDIMENSION>(part->width());
     out->Info.image_height = static_cast<JDIMENSION>(part->height());
@@ -212,10 +256,8 @@ struct JpegBlocks::Reader {
     bool Streaming = false;
     std::string StreamError;
 
-    // The buffer that the last part's file was written into, for the next: malloc'ed, since libjpeg replaces it by
-    // a larger one when it runs out.
-    unsigned char* Output = nullptr;
-    unsigned long OutputBytes = 0;
+    // The buffer that the last part's file was written into, for the next.
+    PartOutput Output;
 
     Reader(const QByteArray& file, std::int64_t memoryLimit, std::shared_ptr<JpegRowMemory> memory)
         : File(file), MemoryLimit(memoryLimit), Keeper(std::move(memory)), Memory(std::move(*Keeper)) {
@@ -234,7 +276,6 @@ struct JpegBlocks::Reader {
         while (!Rows.empty())
             Drop();
         *Keeper = std::move(Memory);
-        std::free(Output);
     }
 
     [[noreturn]] void Fail() {
@@ -390,16 +431,10 @@ QByteArray JpegBlocks::Part(const QRect& part) {
     for (int c = 0; c < Source->Layout->Components; ++c)
         arrays[c] = reinterpret_cast<jvirt_barray_ptr>(&components[static_cast<std::size_t>(c)]);
     JpegCompressor out;
-    unsigned char* buffer = Source->Output;
-    unsigned long size = Source->OutputBytes;
-    if (!WritePart(&out, &Source->Jpeg->Info, arrays, Reader::AccessPart, &part, !Source->Streaming, &buffer, &size))
+    if (!WritePart(&out, &Source->Jpeg->Info, arrays, Reader::AccessPart, &part, !Source->Streaming, &Source->Output))
         throw PictureError(Source->StreamError.empty() ? std::string(out.Errors.Message) : Source->StreamError);
-    if (buffer != Source->Output) {
-        std::free(Source->Output);
-        Source->Output = buffer;
-        Source->OutputBytes = size;
-    }
-    return QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
+    return QByteArray(reinterpret_cast<const char*>(Source->Output.Bytes),
+                      static_cast<qsizetype>(Source->Output.Written));
 }
 
 std::int64_t JpegBlocks::PeakRowBytes() const {

@@ -9,6 +9,12 @@
 
 // The libFuzzer program of one target; the build names the target in MOZAIKON_FUZZ_TARGET.
 
+// fontconfig, which Qt asks for fonts the first time an SVG has text, keeps a few blocks of its own configuration
+// unreachable (each one seen here); the leak check is for our code.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 FuzzEntry Entry = nullptr;
