@@ -1,5 +1,6 @@
 #include "HeifDecoder.h"
 
+#include "HeifCanvases.h"
 #include "PictureFile.h"
 
 #include <libheif/heif.h>
@@ -38,6 +39,9 @@ QImage DecodeHeif(const QByteArray& file, std::int64_t memoryLimit) {
     const HeifPointer<heif_image_handle> handle(primary);
     CheckPictureSize(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()),
                      memoryLimit);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.constData());
+    for (const HeifCanvas& canvas : HeifDerivedCanvases({bytes, static_cast<std::size_t>(file.size())}))
+        CheckPictureSize(canvas.Width, canvas.Height, memoryLimit);
 
     // libheif applies the rotation, mirroring and cropping of the file; its Exif orientation repeats them for
     // readers that know only Exif, so it is not applied again.
