@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 
 namespace {
 
@@ -95,9 +96,11 @@ struct Location {
 struct ItemTable {
     std::map<std::uint32_t, std::uint32_t> Types;
     std::map<std::uint32_t, Location> Locations;
-    Bytes Data;                                            // the idat box
-    std::multimap<std::uint32_t, std::uint32_t> Inputs;    // derived image -> the images it is made of
-    std::multimap<std::uint32_t, std::uint32_t> Auxiliary; // image -> its alpha, depth and other auxiliary images
+    Bytes Data;                                               // the idat box
+    std::multimap<std::uint32_t, std::uint32_t> Inputs;       // derived image -> the images it is made of
+    std::multimap<std::uint32_t, std::uint32_t> Auxiliary;    // image -> its alpha, depth and other auxiliary images
+    std::vector<Box> Properties;                              // the ipco box's, numbered from 1 by associations
+    std::multimap<std::uint32_t, std::uint16_t> Associations; // item -> the numbers of its properties, in order
 };
 
 void ReadItemTypes(Bytes iinf, ItemTable& table) {
@@ -157,6 +160,21 @@ void ReadReferences(Bytes iref, ItemTable& table) {
     }
 }
 
+void ReadAssociations(Bytes ipma, ItemTable& table) {
+    Fields fields(ipma);
+    const int version = fields.Version();
+    const bool wideIndices = (ipma[3] & 1) != 0;
+    const std::uint64_t entries = fields.Read(4);
+    for (std::uint64_t e = 0; e < entries; ++e) {
+        const std::uint32_t id = fields.Read32(version < 1 ? 2 : 4);
+        const std::uint64_t count = fields.Read(1);
+        for (std::uint64_t a = 0; a < count; ++a) {
+            const std::uint64_t association = fields.Read(wideIndices ? 2 : 1);
+            table.Associations.emplace(id, association & (wideIndices ? 0x7FFF : 0x7F));
+        }
+    }
+}
+
 // The first bytes of an item's data, up to count; none when an extent lies outside its source, which libheif
 // refuses before decoding anything.
 std::vector<std::uint8_t> ItemHead(const ItemTable& table, Bytes file, std::uint32_t id, std::size_t count) {
@@ -174,6 +192,108 @@ std::vector<std::uint8_t> ItemHead(const ItemTable& table, Bytes file, std::uint
         if (head.size() == count) break;
     }
     return head;
+}
+
+// The payload of the first property of the item's of the given type.
+std::optional<Bytes> Property(const ItemTable& table, std::uint32_t id, std::uint32_t type) {
+    const auto [first, last] = table.Associations.equal_range(id);
+    for (auto association = first; association != last; ++association) {
+        const std::size_t index = association->second;
+        if (index >= 1 && index <= table.Properties.size() && table.Properties[index - 1].Type == type)
+            return table.Properties[index - 1].Payload;
+    }
+    return std::nullopt;
+}
+
+// Reads the bits of an HEVC parameter set, its emulation prevention bytes taken out.
+class NalBits {
+public:
+    explicit NalBits(Bytes nal) {
+        int zeros = 0;
+        for (const std::uint8_t byte : nal) {
+            if (zeros >= 2 && byte == 3) {
+                zeros = 0;
+                continue;
+            }
+            Payload.push_back(byte);
+            zeros = byte == 0 ? zeros + 1 : 0;
+        }
+    }
+    std::uint64_t Bits(int count) {
+        std::uint64_t value = 0;
+        for (int i = 0; i < count; ++i, ++Position) {
+            if (Position >= Payload.size() * 8) throw std::out_of_range("parameter set cut short");
+            value = value << 1 | (Payload[Position / 8] >> (7 - Position % 8) & 1);
+        }
+        return value;
+    }
+    // An unsigned Exp-Golomb number.
+    std::uint64_t Number() {
+        int zeros = 0;
+        while (Bits(1) == 0)
+            if (++zeros > 32) throw std::out_of_range("Exp-Golomb number too long");
+        return (std::uint64_t{1} << zeros) - 1 + Bits(zeros);
+    }
+
+private:
+    std::vector<std::uint8_t> Payload;
+    std::size_t Position = 0;
+};
+
+// The picture size of an HEVC sequence parameter set (NAL type 33), which the decoder allocates from.
+std::optional<HeifCanvas> SequenceCanvas(Bytes nal) {
+    if (nal.size() < 2 || (nal[0] >> 1 & 0x3F) != 33) return std::nullopt;
+    try {
+        NalBits bits(nal.subspan(2));
+        bits.Bits(4); // video parameter set
+        const auto subLayers = static_cast<int>(bits.Bits(3));
+        bits.Bits(1);
+        bits.Bits(88 + 8); // general profile and level
+        std::vector<std::pair<bool, bool>> present(subLayers);
+        for (auto& [profile, level] : present) {
+            profile = bits.Bits(1) != 0;
+            level = bits.Bits(1) != 0;
+        }
+        if (subLayers > 0) bits.Bits(2 * (8 - subLayers));
+        for (const auto& [profile, level] : present)
+            bits.Bits((profile ? 88 : 0) + (level ? 8 : 0));
+        bits.Number();                        // its own number
+        if (bits.Number() == 3) bits.Bits(1); // chroma format 4:4:4, then whether its planes are coded apart
+        const auto width = static_cast<std::int64_t>(bits.Number());
+        return HeifCanvas{width, static_cast<std::int64_t>(bits.Number()), true};
+    } catch (const std::out_of_range&) {
+        return std::nullopt; // the decoder refuses it
+    }
+}
+
+// The sizes of the sequence parameter sets that libheif gives the HEVC decoder for an item: those of its hvcC
+// property, then those in its data, as NAL units behind 4-byte lengths.
+void AddSequenceCanvases(const ItemTable& table, Bytes file, std::uint32_t id, std::vector<HeifCanvas>& canvases) {
+    const std::optional<Bytes> hvcC = Property(table, id, FourCc("hvcC"));
+    if (!hvcC) return;
+    const auto add = [&canvases](Bytes nal) {
+        if (const auto canvas = SequenceCanvas(nal)) canvases.push_back(*canvas);
+    };
+    Fields configuration(*hvcC);
+    configuration.Read(22);
+    const std::uint64_t arrays = configuration.Read(1);
+    for (std::uint64_t a = 0; a < arrays; ++a) {
+        configuration.Read(1); // completeness and NAL type
+        const std::uint64_t units = configuration.Read(2);
+        for (std::uint64_t u = 0; u < units; ++u) {
+            const std::uint64_t size = configuration.Read(2);
+            if (size > configuration.Rest.size()) Damaged();
+            add(configuration.Rest.first(size));
+            configuration.Rest = configuration.Rest.subspan(size);
+        }
+    }
+    const std::vector<std::uint8_t> data = ItemHead(table, file, id, file.size());
+    for (Bytes rest(data); rest.size() >= 4;) {
+        const std::uint64_t size = Fields(rest).Read(4);
+        if (size > rest.size() - 4) break;
+        add(rest.subspan(4, size));
+        rest = rest.subspan(4 + size);
+    }
 }
 
 // The output size of a grid: version, flags, rows and columns, then width and height of 16 or 32 bits.
@@ -198,7 +318,7 @@ std::optional<HeifCanvas> OverlayCanvas(const std::vector<std::uint8_t>& head) {
 
 } // namespace
 
-std::vector<HeifCanvas> HeifDerivedCanvases(Bytes file) {
+std::vector<HeifCanvas> HeifCanvases(Bytes file) {
     const std::optional<Bytes> metaBox = Payload(Boxes(file), FourCc("meta"));
     if (!metaBox || metaBox->size() < 4) return {};
     const std::vector<Box> meta = Boxes(metaBox->subspan(4));
@@ -211,6 +331,11 @@ std::vector<HeifCanvas> HeifDerivedCanvases(Bytes file) {
     if (const auto iinf = Payload(meta, FourCc("iinf"))) ReadItemTypes(*iinf, table);
     if (const auto iloc = Payload(meta, FourCc("iloc"))) ReadLocations(*iloc, table);
     if (const auto iref = Payload(meta, FourCc("iref"))) ReadReferences(*iref, table);
+    if (const auto iprp = Payload(meta, FourCc("iprp"))) {
+        const std::vector<Box> properties = Boxes(*iprp);
+        if (const auto ipco = Payload(properties, FourCc("ipco"))) table.Properties = Boxes(*ipco);
+        if (const auto ipma = Payload(properties, FourCc("ipma"))) ReadAssociations(*ipma, table);
+    }
     table.Data = Payload(meta, FourCc("idat")).value_or(Bytes());
 
     std::vector<HeifCanvas> canvases;
@@ -227,6 +352,7 @@ std::vector<HeifCanvas> HeifDerivedCanvases(Bytes file) {
         if (type != table.Types.end() && type->second == FourCc("iovl"))
             canvas = OverlayCanvas(ItemHead(table, file, id, 18));
         if (canvas) canvases.push_back(*canvas);
+        if (type != table.Types.end() && type->second == FourCc("hvc1")) AddSequenceCanvases(table, file, id, canvases);
         for (const auto* links : {&table.Inputs, &table.Auxiliary}) {
             const auto [first, last] = links->equal_range(id);
             for (auto link = first; link != last; ++link)

@@ -7,10 +7,14 @@
 struct HeifCanvas {
     std::int64_t Width;
     std::int64_t Height;
+    // An HEVC picture as coded: its decoder allocates whole coding blocks, and libheif codes a picture smaller than
+    // 64 x 64 at that size, so it may be larger than the picture shown by less than 64 pixels a side.
+    bool Coded = false;
 };
 
-// The canvases of the grids and overlays that decoding a HEIF file's primary image (and its alpha) builds, read from
-// the items' own headers. libheif allocates each canvas from that header, which need not agree with the size the
-// file declares for the image, so a bound on memory has to check these too. Items whose data cannot be found are
-// left out (libheif refuses them); raises PictureError for a damaged item table.
-std::vector<HeifCanvas> HeifDerivedCanvases(std::span<const std::uint8_t> file);
+// The sizes that decoding a HEIF file's primary image (and its alpha) allocates pictures of: the canvases of its
+// grids and overlays and the sequence parameter sets of its HEVC-coded images, read from the items' own headers.
+// libheif and its decoder allocate from those, which need not agree with the size the file declares for the image,
+// so a bound on memory has to check them too. Items whose data cannot be found are left out (libheif refuses them);
+// raises PictureError for a damaged item table.
+std::vector<HeifCanvas> HeifCanvases(std::span<const std::uint8_t> file);

@@ -3,6 +3,7 @@
 #include "HeifCanvases.h"
 #include "PictureFile.h"
 
+#include <algorithm>
 #include <libheif/heif.h>
 #include <memory>
 
@@ -15,6 +16,9 @@ struct HeifRelease {
     void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
 };
 template <class T> using HeifPointer = std::unique_ptr<T, HeifRelease>;
+
+// How much larger than the picture a coded one may be a side without counting against the bound.
+constexpr std::int64_t CodingBlockPadding = 63;
 
 void Check(heif_error error) {
     if (error.code != heif_error_Ok) throw PictureError(std::string("libheif: ") + error.message);
@@ -40,8 +44,11 @@ QImage DecodeHeif(const QByteArray& file, std::int64_t memoryLimit) {
     CheckPictureSize(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()),
                      memoryLimit);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.constData());
-    for (const HeifCanvas& canvas : HeifDerivedCanvases({bytes, static_cast<std::size_t>(file.size())}))
-        CheckPictureSize(canvas.Width, canvas.Height, memoryLimit);
+    for (const HeifCanvas& canvas : HeifCanvases({bytes, static_cast<std::size_t>(file.size())})) {
+        const std::int64_t padding = canvas.Coded ? CodingBlockPadding : 0;
+        CheckPictureSize(std::max<std::int64_t>(1, canvas.Width - padding),
+                         std::max<std::int64_t>(1, canvas.Height - padding), memoryLimit);
+    }
 
     // libheif applies the rotation, mirroring and cropping of the file; its Exif orientation repeats them for
     // readers that know only Exif, so it is not applied again.

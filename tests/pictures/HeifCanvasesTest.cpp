@@ -4,6 +4,7 @@
 #include "PictureFile.h"
 
 #include <QFile>
+#include <bit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -11,7 +12,8 @@ namespace {
 struct Item {
     std::uint16_t Id;
     const char* Type;
-    QByteArray Data; // kept in the idat box
+    QByteArray Data;            // kept in the idat box
+    QByteArray Configuration{}; // its hvcC property, when not empty
 };
 
 struct Reference {
@@ -39,7 +41,7 @@ QByteArray FullBox(const char* type, int version, const QByteArray& payload) {
 
 // A HEIF file of the given items, each item's data in the idat box, and no coded pixels.
 QByteArray HeifItems(std::uint16_t primary, const std::vector<Item>& items, const std::vector<Reference>& references) {
-    QByteArray pitm, iinf, iloc, idat, iref;
+    QByteArray pitm, iinf, iloc, idat, iref, ipco, ipma;
     Append(pitm, primary, 2);
     Append(iinf, items.size(), 2);
     Append(iloc, 0x4400, 2); // 4-byte offsets and lengths, no base offset
@@ -56,6 +58,12 @@ QByteArray HeifItems(std::uint16_t primary, const std::vector<Item>& items, cons
         Append(iloc, idat.size(), 4);
         Append(iloc, item.Data.size(), 4);
         idat += item.Data;
+        if (!item.Configuration.isEmpty()) {
+            ipco += MakeBox("hvcC", item.Configuration);
+            Append(ipma, item.Id, 2);
+            Append(ipma, 1, 1);
+            Append(ipma, 0x80 | ipco.count("hvcC"), 1);
+        }
     }
     for (const Reference& reference : references) {
         QByteArray payload;
@@ -69,7 +77,11 @@ QByteArray HeifItems(std::uint16_t primary, const std::vector<Item>& items, cons
     handler += "pict" + QByteArray(13, '\0');
     const QByteArray meta = FullBox("hdlr", 0, handler) + FullBox("pitm", 0, pitm) + FullBox("iinf", 0, iinf) +
                             FullBox("iloc", 1, iloc) + MakeBox("idat", idat) + FullBox("iref", 0, iref);
-    return MakeBox("ftyp", QByteArray("heic") + QByteArray(4, '\0') + "mif1heic") + FullBox("meta", 0, meta);
+    QByteArray entries;
+    Append(entries, ipma.isEmpty() ? 0 : ipco.count("hvcC"), 4);
+    const QByteArray properties = MakeBox("iprp", MakeBox("ipco", ipco) + FullBox("ipma", 0, entries + ipma));
+    return MakeBox("ftyp", QByteArray("heic") + QByteArray(4, '\0') + "mif1heic") +
+           FullBox("meta", 0, meta + properties);
 }
 
 QByteArray Grid(std::uint32_t width, std::uint32_t height, bool wideFields = false, int tiles = 1) {
@@ -91,11 +103,98 @@ QByteArray Overlay(std::uint32_t width, std::uint32_t height) {
     return data;
 }
 
+// Writes bits, then the emulation prevention bytes of a NAL unit.
+class BitWriter {
+public:
+    void Bits(std::uint64_t value, int count) {
+        for (int i = count - 1; i >= 0; --i)
+            Written.push_back((value >> i & 1) != 0);
+    }
+    void Number(std::uint64_t value) {
+        const int length = std::bit_width(value + 1);
+        Bits(0, length - 1);
+        Bits(value + 1, length);
+    }
+    QByteArray Nal() const {
+        std::vector<bool> bits = Written;
+        bits.push_back(true); // the stop bit
+        while (bits.size() % 8 != 0)
+            bits.push_back(false);
+        QByteArray nal;
+        int zeros = 0;
+        for (std::size_t i = 0; i < bits.size(); i += 8) {
+            int byte = 0;
+            for (std::size_t b = 0; b < 8; ++b)
+                byte = byte << 1 | bits[i + b];
+            if (zeros >= 2 && byte <= 3) {
+                nal.append('\x03');
+                zeros = 0;
+            }
+            nal.append(static_cast<char>(byte));
+            zeros = byte == 0 ? zeros + 1 : 0;
+        }
+        return nal;
+    }
+
+private:
+    std::vector<bool> Written;
+};
+
+// An HEVC sequence parameter set of the given picture size, with sub-layers whose profile and level are present or
+// not, and the chroma format (3 adds the flag of separate planes). Zero profile bits bring emulation prevention.
+QByteArray SequenceParameters(std::uint32_t width, std::uint32_t height, std::vector<std::pair<bool, bool>> subLayers,
+                              int chroma = 1) {
+    BitWriter bits;
+    bits.Bits(0, 4);
+    bits.Bits(subLayers.size(), 3);
+    bits.Bits(1, 1);
+    bits.Bits(1, 8);  // profile 1
+    bits.Bits(0, 80); // compatibility and constraint flags
+    bits.Bits(90, 8); // level
+    for (const auto& [profile, level] : subLayers) {
+        bits.Bits(profile, 1);
+        bits.Bits(level, 1);
+    }
+    if (!subLayers.empty()) bits.Bits(0, 2 * (8 - static_cast<int>(subLayers.size())));
+    for (const auto& [profile, level] : subLayers)
+        bits.Bits(0, (profile ? 88 : 0) + (level ? 8 : 0));
+    bits.Number(0);
+    bits.Number(chroma);
+    if (chroma == 3) bits.Bits(0, 1);
+    bits.Number(width);
+    bits.Number(height);
+    return QByteArray("\x42\x01") + bits.Nal();
+}
+
+// An hvcC property holding the given NAL units.
+QByteArray Configuration(const std::vector<QByteArray>& units) {
+    QByteArray configuration(22, '\0');
+    configuration[0] = 1;
+    Append(configuration, units.size(), 1);
+    for (const QByteArray& unit : units) {
+        Append(configuration, static_cast<std::uint8_t>(unit[0]) >> 1, 1);
+        Append(configuration, 1, 2);
+        Append(configuration, unit.size(), 2);
+        configuration += unit;
+    }
+    return configuration;
+}
+
+// NAL units behind 4-byte lengths, as in an item's data.
+QByteArray CodedData(const std::vector<QByteArray>& units) {
+    QByteArray data;
+    for (const QByteArray& unit : units) {
+        Append(data, unit.size(), 4);
+        data += unit;
+    }
+    return data;
+}
+
 std::vector<std::pair<std::int64_t, std::int64_t>> Sizes(const QByteArray& file) {
     std::vector<std::pair<std::int64_t, std::int64_t>> sizes;
-    for (const HeifCanvas& canvas : HeifDerivedCanvases(
-             {reinterpret_cast<const std::uint8_t*>(file.constData()), static_cast<std::size_t>(file.size())}))
-        sizes.emplace_back(canvas.Width, canvas.Height);
+    for (const auto& [width, height, coded] :
+         HeifCanvases({reinterpret_cast<const std::uint8_t*>(file.constData()), static_cast<std::size_t>(file.size())}))
+        sizes.emplace_back(width, height);
     std::sort(sizes.begin(), sizes.end());
     return sizes;
 }
@@ -126,6 +225,33 @@ TEST(HeifCanvases, TheGridsAndOverlaysThePrimaryImageIsBuiltFrom) {
          {{50, 60}}},
         {"grid the primary is not made of", HeifItems(1, {tile, {2, "grid", Grid(50, 60)}}, {{"thmb", 2, {1}}}), {}},
         {"grid made of itself", HeifItems(2, {{2, "grid", Grid(7, 8)}}, {{"dimg", 2, {2}}}), {{7, 8}}},
+        {"coded picture",
+         HeifItems(1, {{1, "hvc1", {}, Configuration({SequenceParameters(4000, 3000, {})})}}, {}),
+         {{4000, 3000}}},
+        {"coded picture with sub-layers and 4:4:4",
+         HeifItems(1,
+                   {{1,
+                     "hvc1",
+                     {},
+                     Configuration({SequenceParameters(640, 480, {{true, false}, {false, true}, {true, true}}, 3)})}},
+                   {}),
+         {{640, 480}}},
+        {"parameter sets in the coded data too",
+         HeifItems(1,
+                   {{1, "hvc1", CodedData({SequenceParameters(70000, 20, {{true, true}}), QByteArray("\x26\x01\xaf")}),
+                     Configuration({QByteArray("\x40\x01\x0c"), SequenceParameters(64, 64, {})})}},
+                   {}),
+         {{64, 64}, {70000, 20}}},
+        {"tiles of a grid",
+         HeifItems(2, {{1, "hvc1", {}, Configuration({SequenceParameters(512, 512, {})})}, {2, "grid", Grid(512, 512)}},
+                   {{"dimg", 2, {1}}}),
+         {{512, 512}, {512, 512}}},
+        {"coded picture the primary is not made of",
+         HeifItems(1, {{1, "hvc1", {}, {}}, {2, "hvc1", {}, Configuration({SequenceParameters(9000, 9000, {})})}}, {}),
+         {}},
+        {"parameter set cut short",
+         HeifItems(1, {{1, "hvc1", {}, Configuration({SequenceParameters(4000, 3000, {}).left(12)})}}, {}),
+         {}},
         {"grid data too short", HeifItems(2, {tile, {2, "grid", Grid(300, 200).left(7)}}, {{"dimg", 2, {1}}}), {}},
     };
     for (const auto& c : cases) {
@@ -148,8 +274,8 @@ TEST(HeifCanvases, DamagedItemTablesAndDataOutsideTheFile) {
     EXPECT_EQ(Sizes(outside), SizeList());
 
     EXPECT_EQ(Sizes(file.left(file.indexOf("iloc"))), SizeList()) << "no item table at all";
-    EXPECT_EQ(Sizes(HeifEncoded(oneColour)), (SizeList{{8, 8}}))
-        << "libheif writes a picture smaller than its coder's block as a grid of one tile";
+    EXPECT_EQ(Sizes(HeifEncoded(oneColour)), (SizeList{{8, 8}, {64, 64}}))
+        << "libheif writes a picture smaller than 64 x 64 as a grid of one tile coded at 64 x 64";
 }
 
 // The process's peak resident size, in bytes, from the kernel.
@@ -161,24 +287,36 @@ std::int64_t PeakResident() {
     return 0;
 }
 
-// A 958-byte file whose grid claims 26482 x 26980 pixels while its image declares 8 x 8: libheif allocated the
-// grid's canvas (4 GB at its peak) before it found that nothing fills it.
-TEST(HeifCanvases, AGridLargerThanTheBoundIsRefusedBeforeDecoding) {
-    QFile file(QStringLiteral(HEIF_REGRESSIONS_DIR "/grid-claiming-26482x26980-declared-8x8"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    EXPECT_EQ(Sizes(bytes), (SizeList{{26482, 26980}}));
+// Small files that make libheif allocate far more than the size their image declares: a 958-byte file whose grid
+// claims 26482 x 26980 pixels while its image declares 8 x 8 (libheif allocated the grid's canvas, 4 GB at its peak,
+// before it found that nothing fills it), and a 64 x 64 picture written by libheif whose sequence parameter set was
+// made to say 16384 x 16384 (the decoder decoded that, 1.6 GB at the peak, in 12 s).
+TEST(HeifCanvases, PicturesLargerThanTheBoundAreRefusedBeforeDecoding) {
+    const struct {
+        const char* Name;
+        SizeList Sizes;
+    } files[] = {
+        {"grid-claiming-26482x26980-declared-8x8", {{64, 64}, {26482, 26980}}},
+        {"coded-16384x16384-declared-64x64", {{16384, 16384}}},
+    };
+    for (const auto& [name, sizes] : files) {
+        SCOPED_TRACE(name);
+        QFile file(QStringLiteral(HEIF_REGRESSIONS_DIR "/") + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(Sizes(bytes), sizes);
 
-    QFile clearPeak(QStringLiteral("/proc/self/clear_refs"));
-    if (clearPeak.open(QIODevice::WriteOnly)) clearPeak.write("5"); // lets the peak start from here
-    const std::int64_t peakBefore = PeakResident();
-    try {
-        DecodeHeif(bytes, std::int64_t{1} << 30);
-        ADD_FAILURE() << "decoded";
-    } catch (const PictureError& e) {
-        EXPECT_STREQ(e.what(), "the picture is too large for the memory limit");
+        QFile clearPeak(QStringLiteral("/proc/self/clear_refs"));
+        if (clearPeak.open(QIODevice::WriteOnly)) clearPeak.write("5"); // lets the peak start from here
+        const std::int64_t peakBefore = PeakResident();
+        try {
+            DecodeHeif(bytes, std::int64_t{256} << 20);
+            ADD_FAILURE() << "decoded";
+        } catch (const PictureError& e) {
+            EXPECT_STREQ(e.what(), "the picture is too large for the memory limit");
+        }
+        EXPECT_LT(PeakResident() - peakBefore, std::int64_t{256} << 20);
     }
-    EXPECT_LT(PeakResident() - peakBefore, std::int64_t{256} << 20);
 }
 
 } // namespace
