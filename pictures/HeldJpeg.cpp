@@ -55,7 +55,7 @@ HeldJpeg::HeldJpeg(QByteArray file, std::int64_t memoryLimit) : File(std::move(f
     }
     const QSize copySize = ScaledJpegSize(PictureSize, CopyDenominator);
     Copy = {CopyDenominator, QPoint(0, 0),
-            DecodeJpegPart(File, CopyDenominator, QRect(QPoint(0, 0), copySize), MemoryLimit - File.size())};
+            DecodeJpegPart(File, CopyDenominator, QRect(QPoint(0, 0), copySize), MemoryLimit - File.size(), &Restarts)};
 }
 
 void HeldJpeg::ReplaceCopy(int denominator) {

@@ -5,7 +5,9 @@
 #include "JpegExif.h"
 #include "JpegLib.h"
 #include "JpegRestarts.h"
+
 #include "PictureFile.h"
+#include <functional>
 
 namespace {
 
@@ -108,12 +110,14 @@ QImage DecodeWhole(JpegDecompressor& jpeg, bool cmyk, std::int64_t memoryLimit) 
 }
 
 // The pixels of area, decoded with the rows and columns of decoded around it, from jpeg with its header read.
+// started: what to do to the decoder once it has started, before it decodes anything.
 QImage ReadPart(JpegDecompressor* jpeg, int denominator, const QRect& decoded, const QRect& area,
-                std::int64_t libjpegLimit) {
+                std::int64_t libjpegLimit, const std::function<void(jpeg_decompress_struct*)>& started) {
     jpeg->Info.mem->max_memory_to_use = static_cast<long>(libjpegLimit);
     JDIMENSION left = static_cast<JDIMENSION>(decoded.left()), width = static_cast<JDIMENSION>(decoded.width());
-    if (!StartScaledDecompress(jpeg, denominator) || !CropColumns(jpeg, &left, &width))
-        throw PictureError(jpeg->Errors.Message);
+    if (!StartScaledDecompress(jpeg, denominator)) throw PictureError(jpeg->Errors.Message);
+    started(&jpeg->Info);
+    if (!CropColumns(jpeg, &left, &width)) throw PictureError(jpeg->Errors.Message);
     QImage rows(static_cast<int>(width), decoded.height(), QImage::Format_RGB32);
     if (rows.isNull()) throw PictureError("not enough memory for the part");
     if (!ReadJpegRows(jpeg, static_cast<JDIMENSION>(decoded.top()), &rows)) throw PictureError(jpeg->Errors.Message);
@@ -146,7 +150,7 @@ QSize ScaledJpegSize(const QSize& size, int denominator) {
 }
 
 QImage DecodeJpegPart(const QByteArray& file, int denominator, const QRect& area, std::int64_t memoryLimit,
-                      const JpegRestartPoints* restarts) {
+                      JpegRestartPoints* restarts) {
     JpegDecompressor jpeg;
     if (!ReadJpegHeader(&jpeg, &file, memoryLimit)) throw PictureError(jpeg.Errors.Message);
     const int height = static_cast<int>(jpeg.Info.image_height);
@@ -166,10 +170,15 @@ QImage DecodeJpegPart(const QByteArray& file, int denominator, const QRect& area
 
     const JpegRestartPoints::Point entry =
         restarts ? restarts->Before(decoded.top() * denominator) : JpegRestartPoints::Point{};
-    if (entry.Row == 0) return ReadPart(&jpeg, denominator, decoded, area, libjpegLimit);
+    if (entry.Row == 0) {
+        return ReadPart(&jpeg, denominator, decoded, area, libjpegLimit, [&](jpeg_decompress_struct* started) {
+            if (restarts) restarts->RecordWhileDecoding(started, file);
+        });
+    }
     JpegRestartEntry rows(file, *restarts, entry);
     JpegDecompressor rest;
     if (!rows.ReadHeader(&rest, memoryLimit)) throw PictureError(rest.Errors.Message);
     const int shift = entry.Row / denominator;
-    return ReadPart(&rest, denominator, decoded.translated(0, -shift), area.translated(0, -shift), libjpegLimit);
+    return ReadPart(&rest, denominator, decoded.translated(0, -shift), area.translated(0, -shift), libjpegLimit,
+                    [&](jpeg_decompress_struct* started) { rows.ResumeAfterStart(started); });
 }

@@ -21,7 +21,8 @@ QSize ScaledJpegSize(const QSize& size, int denominator);
 
 // The pixels inside area, a rectangle of the picture decoded at the scale 1 / denominator (1, 2, 4 or 8), as RGB32;
 // only the rows and columns around area are decoded, and they equal those of a whole decode. For a file of 8-bit
-// YCbCr or grey samples. Decoding starts at the last of restarts above area, when given, instead of the top. Raises
-// PictureError when the file does not decode or when the pixels and libjpeg's buffers would exceed memoryLimit.
+// YCbCr or grey samples. Decoding starts at the last of restarts above area, when given, instead of the top; one that
+// starts at the top records there the points it passes (see JpegRestartPoints). Raises PictureError when the file
+// does not decode or when the pixels and libjpeg's buffers would exceed memoryLimit.
 QImage DecodeJpegPart(const QByteArray& file, int denominator, const QRect& area, std::int64_t memoryLimit,
-                      const JpegRestartPoints* restarts = nullptr);
+                      JpegRestartPoints* restarts = nullptr);

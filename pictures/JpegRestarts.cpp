@@ -2,8 +2,28 @@
 
 #include <algorithm>
 #include <cstring>
+#include <jpegint.h>
 
 namespace {
+
+// The start of libjpeg-turbo 2's own Huffman decoder (jdhuff.c), which libjpeg keeps behind info->entropy: its
+// public part, then the bits read ahead and the last DC values, kept there between MCUs.
+struct TurboBitBuffer {
+    std::size_t Bits;
+    int Count;
+};
+struct TurboHuffmanDecoder {
+    jpeg_entropy_decoder Public;
+    TurboBitBuffer Buffer;
+    int LastDc[MAX_COMPS_IN_SCAN];
+};
+
+#if defined(LIBJPEG_TURBO_VERSION_NUMBER) && LIBJPEG_TURBO_VERSION_NUMBER >= 2000000 &&                                \
+    LIBJPEG_TURBO_VERSION_NUMBER < 3000000
+constexpr bool KnownHuffmanDecoder = sizeof(std::size_t) == 8;
+#else
+constexpr bool KnownHuffmanDecoder = false;
+#endif
 
 int Byte(const QByteArray& file, qsizetype at) {
     return static_cast<unsigned char>(file[at]);
@@ -12,9 +32,7 @@ int Byte(const QByteArray& file, qsizetype at) {
 } // namespace
 
 JpegRestartPoints::JpegRestartPoints(const QByteArray& file, const jpeg_decompress_struct& info) {
-    if (info.restart_interval == 0 || info.progressive_mode || info.arith_code ||
-        info.comps_in_scan != info.num_components)
-        return;
+    if (info.progressive_mode || info.arith_code || info.comps_in_scan != info.num_components) return;
     // The segments up to the scan's header; a file with stray bytes between them gets no points.
     qsizetype at = 2, scan = 0;
     while (scan == 0 && at + 4 <= file.size()) {
@@ -30,6 +48,12 @@ JpegRestartPoints::JpegRestartPoints(const QByteArray& file, const jpeg_decompre
         at += 2 + length;
     }
     if (scan == 0 || HeightAt == 0 || scan > file.size()) return;
+    Header = file.left(scan);
+    PictureHeight = static_cast<int>(info.image_height);
+    if (info.restart_interval == 0) {
+        Recording = KnownHuffmanDecoder;
+        return;
+    }
 
     const bool single = info.num_components == 1;
     const int mcuWidth = single ? DCTSIZE : info.max_h_samp_factor * DCTSIZE;
@@ -53,11 +77,42 @@ JpegRestartPoints::JpegRestartPoints(const QByteArray& file, const jpeg_decompre
         i += 2;
         const std::int64_t firstMcu = markers * info.restart_interval;
         if (markers % 8 == 0 && firstMcu % mcusPerRow == 0)
-            Points.push_back({static_cast<int>(firstMcu / mcusPerRow * mcuHeight), i});
+            Points.push_back({static_cast<int>(firstMcu / mcusPerRow * mcuHeight), i, std::nullopt});
     }
-    if (Points.empty()) return;
-    Header = file.left(scan);
-    PictureHeight = static_cast<int>(info.image_height);
+}
+
+void JpegRestartPoints::RecordWhileDecoding(jpeg_decompress_struct* jpeg, const QByteArray& file) {
+    if (!Recording) return;
+    DecodeMcu = jpeg->entropy->decode_mcu;
+    RecordedFile = file;
+    McusDecoded = 0;
+    // A scan of one component has MCUs of one block, in rows of blocks of that component.
+    McuRowHeight = jpeg->comps_in_scan == 1 ? DCTSIZE * jpeg->max_v_samp_factor / jpeg->cur_comp_info[0]->v_samp_factor
+                                            : DCTSIZE * jpeg->max_v_samp_factor;
+    EntryHeight = DCTSIZE * jpeg->max_v_samp_factor;
+    jpeg->client_data = this;
+    jpeg->entropy->decode_mcu = RecordingDecodeMcu;
+}
+
+boolean JpegRestartPoints::RecordingDecodeMcu(j_decompress_ptr info, JBLOCKROW* blocks) {
+    auto* points = static_cast<JpegRestartPoints*>(info->client_data);
+    if (points->McusDecoded % info->MCUs_per_row == 0) points->RecordRow(*info);
+    ++points->McusDecoded;
+    return points->DecodeMcu(info, blocks);
+}
+
+void JpegRestartPoints::RecordRow(const jpeg_decompress_struct& info) {
+    const std::int64_t row = McusDecoded / info.MCUs_per_row * McuRowHeight;
+    if (row == 0 || row % EntryHeight != 0 || row >= PictureHeight) return;
+    if (!Points.empty() && Points.back().Row >= row) return;
+    // At the end of the data the decoder has met a marker or run out; nothing after that is worth entering.
+    if (info.unread_marker != 0 || info.entropy->insufficient_data) return;
+    const qsizetype offset = reinterpret_cast<const char*>(info.src->next_input_byte) - RecordedFile.data();
+    if (offset < 0 || offset > RecordedFile.size()) return;
+    const auto* decoder = reinterpret_cast<const TurboHuffmanDecoder*>(info.entropy);
+    JpegEntropyState state{decoder->Buffer.Bits, decoder->Buffer.Count, {}};
+    std::copy_n(decoder->LastDc, MAX_COMPS_IN_SCAN, state.LastDc.begin());
+    Points.push_back({static_cast<int>(row), offset, state});
 }
 
 JpegRestartPoints::Point JpegRestartPoints::Before(int row) const {
@@ -75,7 +130,8 @@ QByteArray JpegRestartPoints::HeaderWithHeight(int height) const {
 
 JpegRestartEntry::JpegRestartEntry(const QByteArray& file, const JpegRestartPoints& restarts,
                                    const JpegRestartPoints::Point& point)
-    : Header(restarts.HeaderWithHeight(restarts.RowsFrom(point))), Data(QByteArrayView(file).sliced(point.Offset)) {
+    : Header(restarts.HeaderWithHeight(restarts.RowsFrom(point))), Data(QByteArrayView(file).sliced(point.Offset)),
+      Resume(point.Resume) {
     Manager.next_input_byte = reinterpret_cast<const JOCTET*>(Header.constData());
     Manager.bytes_in_buffer = static_cast<std::size_t>(Header.size());
     Manager.init_source = [](j_decompress_ptr) {};
@@ -87,6 +143,21 @@ JpegRestartEntry::JpegRestartEntry(const QByteArray& file, const JpegRestartPoin
 
 bool JpegRestartEntry::ReadHeader(JpegDecompressor* jpeg, std::int64_t memoryLimit) {
     return ReadJpegHeader(jpeg, &Manager, memoryLimit);
+}
+
+void JpegRestartEntry::ResumeAfterStart(jpeg_decompress_struct* jpeg) {
+    if (!Resume) return;
+    DecodeMcu = jpeg->entropy->decode_mcu;
+    jpeg->entropy->decode_mcu = ResumingDecodeMcu;
+}
+
+boolean JpegRestartEntry::ResumingDecodeMcu(j_decompress_ptr info, JBLOCKROW* blocks) {
+    auto* entry = reinterpret_cast<JpegRestartEntry*>(info->src);
+    info->entropy->decode_mcu = entry->DecodeMcu;
+    auto* decoder = reinterpret_cast<TurboHuffmanDecoder*>(info->entropy);
+    decoder->Buffer = {static_cast<std::size_t>(entry->Resume->Bits), entry->Resume->BitCount};
+    std::copy(entry->Resume->LastDc.begin(), entry->Resume->LastDc.end(), decoder->LastDc);
+    return entry->DecodeMcu(info, blocks);
 }
 
 boolean JpegRestartEntry::FillInput(j_decompress_ptr info) {

@@ -4,21 +4,41 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <array>
+#include <optional>
 #include <vector>
 
-// Where the entropy-coded data of a one-scan JPEG with restart markers can be entered part-way down: after a restart
-// marker that ends a whole MCU row and after which a decoder expects RST0 again. The data from there on, behind the
-// file's header with the height of the rows left, is a JPEG file of those rows.
+// The state of libjpeg's Huffman decoder between two MCUs: the bits it has read ahead and the last DC value of each
+// component, from which the entropy-coded data goes on.
+struct JpegEntropyState {
+    std::uint64_t Bits = 0;
+    int BitCount = 0;
+    std::array<int, MAX_COMPS_IN_SCAN> LastDc{};
+};
+
+// Where the entropy-coded data of a one-scan JPEG can be entered part-way down, at the start of an MCU row: after a
+// restart marker after which a decoder expects RST0 again, or, in a file without restart markers, where a decode
+// from the top recorded the Huffman decoder's state. The data from there on, behind the file's header with the
+// height of the rows left, is a JPEG file of those rows (with that state to resume from).
 class JpegRestartPoints {
 public:
     struct Point {
         int Row = 0;          // the first pixel row of the picture after the point
         qsizetype Offset = 0; // where the data goes on in the file
+        std::optional<JpegEntropyState> Resume;
     };
 
     JpegRestartPoints() = default;
-    // The points of file, whose header info has read; none for a file without restart markers or of several scans.
+    // The restart points of file, whose header info has read; none for a file without restart markers or of
+    // several scans.
     JpegRestartPoints(const QByteArray& file, const jpeg_decompress_struct& info);
+
+    // Whether a decode of the file from the top can record points: a one-scan Huffman-coded file without restart
+    // markers, decoded by the libjpeg-turbo whose decoder state this program knows.
+    bool Recordable() const { return Recording; }
+    // Records a point at each MCU row that jpeg, a decode of the whole file from the top just started, enters and
+    // that has none yet. jpeg reads the file from memory and must end before these points do.
+    void RecordWhileDecoding(jpeg_decompress_struct* jpeg, const QByteArray& file);
 
     // The last point at or above row; row 0 and offset 0 (the whole file) when there is none.
     Point Before(int row) const;
@@ -28,10 +48,20 @@ public:
     int RowsFrom(const Point& point) const { return PictureHeight - point.Row; }
 
 private:
+    static boolean RecordingDecodeMcu(j_decompress_ptr info, JBLOCKROW* blocks);
+    void RecordRow(const jpeg_decompress_struct& info);
+
     QByteArray Header;
     qsizetype HeightAt = 0;
     int PictureHeight = 0;
     std::vector<Point> Points;
+    bool Recording = false;
+    // While recording: the decode's own MCU decoder, where the file starts, the MCUs decoded and their rows.
+    boolean (*DecodeMcu)(j_decompress_ptr, JBLOCKROW*) = nullptr;
+    QByteArrayView RecordedFile;
+    std::int64_t McusDecoded = 0;
+    int McuRowHeight = 0;
+    int EntryHeight = 0; // points lie on multiples of it (libjpeg's rows of MCUs of all components)
 };
 
 // The rows of a file from one of its restart points on, given to libjpeg as a JPEG file of their own: the file's
@@ -44,13 +74,18 @@ public:
 
     // Reads the header of those rows into jpeg, which must end before this entry; false when libjpeg fails.
     bool ReadHeader(JpegDecompressor* jpeg, std::int64_t memoryLimit);
+    // For a point with a state to resume from: makes jpeg, just started, resume from it.
+    void ResumeAfterStart(jpeg_decompress_struct* jpeg);
 
 private:
     static boolean FillInput(j_decompress_ptr info);
     static void SkipInput(j_decompress_ptr info, long count);
+    static boolean ResumingDecodeMcu(j_decompress_ptr info, JBLOCKROW* blocks);
 
     jpeg_source_mgr Manager{}; // first: libjpeg hands back a pointer to it
     QByteArray Header;
     QByteArrayView Data;
     bool DataGiven = false;
+    std::optional<JpegEntropyState> Resume;
+    boolean (*DecodeMcu)(j_decompress_ptr, JBLOCKROW*) = nullptr;
 };

@@ -113,6 +113,8 @@ TEST(HeldJpeg, PixelsOfAnyPartEqualThoseOfAWholeDecode) {
     restarts.RestartRows = 1;
     JpegRecipe greyRestarts = GreyRecipe(photo);
     greyRestarts.RestartRows = 3;
+    QByteArray greyInPairs = EncodeJpeg(GreyRecipe(photo));
+    greyInPairs[greyInPairs.indexOf("\xFF\xC0") + 11] = 0x22; // one component's data reads the same in any sampling
     const struct {
         const char* Name;
         QByteArray File;
@@ -120,6 +122,7 @@ TEST(HeldJpeg, PixelsOfAnyPartEqualThoseOfAWholeDecode) {
         {"4:2:0", EncodeJpeg(RgbJpegRecipe(photo))},
         {"4:4:4", EncodeJpeg(fine)},
         {"grey", EncodeJpeg(GreyRecipe(photo))},
+        {"grey in blocks of 2 x 2", greyInPairs},
         {"4:2:0, a restart marker every MCU row", EncodeJpeg(restarts)},
         {"grey, a restart marker every 3 MCU rows", EncodeJpeg(greyRestarts)},
     };
@@ -151,31 +154,49 @@ TEST(HeldJpeg, PixelsOfAnyPartEqualThoseOfAWholeDecode) {
     }
 }
 
-TEST(HeldJpeg, PartsFarDownAreDecodedFromTheRestartPointAboveThem) {
+// Points after restart markers, and in a file without them the points that a decode from the top recorded, with the
+// Huffman decoder's state there.
+TEST(HeldJpeg, PartsFarDownAreDecodedFromThePointAboveThem) {
     JpegRecipe recipe = RgbJpegRecipe(Photo(640, 1024));
+    const QByteArray plain = EncodeJpeg(recipe);
     recipe.RestartRows = 1;
-    const QByteArray file = EncodeJpeg(recipe);
-    const JpegRestartPoints points(file, JpegHeader(file).Info);
-    // A point every 8 markers (where RST0 comes next), 8 MCU rows of 16 pixels apart.
-    EXPECT_EQ(points.Before(127).Row, 0);
-    EXPECT_EQ(points.Before(128).Row, 128);
-    EXPECT_EQ(points.Before(1000).Row, 896);
-
-    // The data above the point is not read: with it damaged, the rows below still decode as they did.
-    const QRect part(100, 950, 118, 60);
-    const JpegRestartPoints::Point entry = points.Before(part.top() - 16);
-    QByteArray damaged = file;
-    const qsizetype scan = file.indexOf("\xFF\xDA");
-    damaged.replace(scan + 20, entry.Offset - scan - 40, QByteArray(entry.Offset - scan - 40, '\x55'));
-    EXPECT_EQ(DecodeJpegPart(damaged, 1, part, NoLimit, &points), WholeDecode(file).copy(part));
-    auto fromTheTop = [&] {
-        try {
-            return DecodeJpegPart(damaged, 1, part, NoLimit);
-        } catch (const PictureError&) {
-            return QImage();
-        }
+    const QByteArray restarts = EncodeJpeg(recipe);
+    const struct {
+        const char* Name;
+        QByteArray File;
+        int Rows[3]; // the rows of the points above rows 127, 128 and 1000
+    } files[] = {
+        // A point every 8 markers (where RST0 comes next), 8 MCU rows of 16 pixels apart.
+        {"a restart marker every MCU row", restarts, {0, 128, 896}},
+        // A point every MCU row.
+        {"no restart markers", plain, {112, 128, 992}},
     };
-    EXPECT_NE(fromTheTop(), WholeDecode(file).copy(part));
+    for (const auto& [name, file, rows] : files) {
+        SCOPED_TRACE(name);
+        JpegRestartPoints points(file, JpegHeader(file).Info);
+        const QImage whole = WholeDecode(file);
+        // A decode from the top at the scale of the reduced copy records points where there are no markers.
+        EXPECT_EQ(DecodeJpegPart(file, 8, QRect(0, 0, 80, 128), NoLimit, &points), WholeDecode(file, 8));
+        EXPECT_EQ(points.Before(127).Row, rows[0]);
+        EXPECT_EQ(points.Before(128).Row, rows[1]);
+        EXPECT_EQ(points.Before(1000).Row, rows[2]);
+
+        // The data above the point is not read: with it damaged, the rows below still decode as they did.
+        const QRect part(100, 950, 118, 60);
+        const JpegRestartPoints::Point entry = points.Before(part.top() - 16);
+        QByteArray damaged = file;
+        const qsizetype scan = file.indexOf("\xFF\xDA");
+        damaged.replace(scan + 20, entry.Offset - scan - 40, QByteArray(entry.Offset - scan - 40, '\x55'));
+        EXPECT_EQ(DecodeJpegPart(damaged, 1, part, NoLimit, &points), whole.copy(part));
+        auto fromTheTop = [&] {
+            try {
+                return DecodeJpegPart(damaged, 1, part, NoLimit);
+            } catch (const PictureError&) {
+                return QImage();
+            }
+        };
+        EXPECT_NE(fromTheTop(), whole.copy(part));
+    }
 }
 
 TEST(HeldJpeg, ReducedPixelsAreThoseOfAScaledDecodeOrFiner) {
