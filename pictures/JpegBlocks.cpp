@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <sys/mman.h>
+#include <system_error>
 #include <utility>
 
 // libjpeg-turbo's internal interfaces: the IDCT that the coefficient controller calls for every block it decodes.
@@ -167,6 +168,7 @@ JpegRowMemory::JpegRowMemory(JpegRowMemory&& other) noexcept {
 JpegRowMemory& JpegRowMemory::operator=(JpegRowMemory&& other) noexcept {
     if (this == &other) return *this;
     Release();
+    Prefaults = std::exchange(other.Prefaults, {});
     Slabs = std::exchange(other.Slabs, {});
     SlabUsed = std::exchange(other.SlabUsed, 0);
     RowBytes = std::exchange(other.RowBytes, 0);
@@ -179,6 +181,9 @@ JpegRowMemory::~JpegRowMemory() {
 }
 
 void JpegRowMemory::Release() {
+    for (std::thread& prefault : Prefaults)
+        prefault.join();
+    Prefaults.clear();
     for (const Slab& slab : Slabs)
         munmap(slab.Start, slab.Bytes);
     Slabs.clear();
@@ -186,31 +191,56 @@ void JpegRowMemory::Release() {
     SlabUsed = 0;
 }
 
+void JpegRowMemory::UseRowsOf(std::size_t bytes) {
+    if (bytes == RowBytes) return;
+    Release();
+    RowBytes = bytes;
+}
+
+std::size_t JpegRowMemory::RowStep() const {
+    return (RowBytes + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+}
+
+void JpegRowMemory::Reserve(std::size_t count, std::size_t bytes) {
+    UseRowsOf(bytes);
+    const std::size_t room = Slabs.empty() ? 0 : (Slabs.back().Bytes - SlabUsed) / RowStep();
+    if (Spare.size() + room < count) NewSlab((count - Spare.size()) * RowStep(), true);
+}
+
 char* JpegRowMemory::Take(std::size_t bytes) {
-    if (bytes != RowBytes) {
-        Release();
-        RowBytes = bytes;
-    }
+    UseRowsOf(bytes);
     if (!Spare.empty()) {
         char* row = Spare.back();
         Spare.pop_back();
         return row;
     }
+    if (Slabs.empty() || SlabUsed + RowStep() > Slabs.back().Bytes)
+        NewSlab(std::max(bytes, std::size_t{32} << 20), false);
+    char* row = static_cast<char*>(Slabs.back().Start) + SlabUsed;
+    SlabUsed += RowStep();
+    return row;
+}
+
+void JpegRowMemory::NewSlab(std::size_t bytes, bool prefault) {
     // Rows are cut from large mappings in huge pages: a band of a big picture would otherwise cost a page fault for
     // every 4 KiB, which on some machines takes longer than decoding the band.
     constexpr std::size_t HugePage = std::size_t{2} << 20;
-    if (Slabs.empty() || SlabUsed + bytes > Slabs.back().Bytes) {
-        const std::size_t slabBytes = (std::max(bytes, std::size_t{32} << 20) + HugePage - 1) / HugePage * HugePage;
-        const std::size_t mapped = slabBytes + HugePage; // room to start on a huge page's boundary
-        void* start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (start == MAP_FAILED) throw std::bad_alloc();
-        Slabs.push_back({start, mapped});
-        SlabUsed = (HugePage - reinterpret_cast<std::uintptr_t>(start) % HugePage) % HugePage;
-        madvise(static_cast<char*>(start) + SlabUsed, slabBytes, MADV_HUGEPAGE);
+    const std::size_t slabBytes = (bytes + HugePage - 1) / HugePage * HugePage;
+    const std::size_t mapped = slabBytes + HugePage; // room to start on a huge page's boundary
+    void* start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (start == MAP_FAILED) throw std::bad_alloc();
+    Slabs.push_back({start, mapped});
+    SlabUsed = (HugePage - reinterpret_cast<std::uintptr_t>(start) % HugePage) % HugePage;
+    char* usable = static_cast<char*>(start) + SlabUsed;
+    madvise(usable, slabBytes, MADV_HUGEPAGE);
+    if (!prefault) return;
+    // The kernel clears each page as it is first written, which costs about as much as decoding rows into it:
+    // another thread does that ahead of the decoder.
+    try {
+        Prefaults.emplace_back([usable, slabBytes] { madvise(usable, slabBytes, MADV_POPULATE_WRITE); });
+    } catch (const std::system_error&) {
+        // The decoder's own writes fault the pages in.
     }
-    char* row = static_cast<char*>(Slabs.back().Start) + SlabUsed;
-    SlabUsed += (bytes + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
-    return row;
 }
 
 void JpegRowMemory::Give(char* row) {
@@ -347,6 +377,7 @@ struct JpegBlocks::Reader {
         while (!Rows.empty() && First < first)
             Drop();
         CheckMemory(std::max(end, Decoded) - first);
+        Memory.Reserve(static_cast<std::size_t>(std::max(0, std::min(end - Decoded, end - first))), Layout->Bytes);
         while (Decoded < end) {
             char* row = Memory.Take(Layout->Bytes);
             Target.Row = row;
