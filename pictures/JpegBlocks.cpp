@@ -1,5 +1,6 @@
 #include "JpegBlocks.h"
 
+#include "HugePages.h"
 #include "JpegLib.h"
 #include "JpegRestarts.h"
 #include "PictureFile.h"
@@ -10,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <sys/mman.h>
-#include <system_error>
 #include <utility>
 
 // libjpeg-turbo's internal interfaces: the IDCT that the coefficient controller calls for every block it decodes.
@@ -161,39 +161,11 @@ bool CanCopyJpegBlocks(const jpeg_decompress_struct& header, int exifOrientation
     return exifOrientation == 1 && header.data_precision == 8 && (colour || grey);
 }
 
-JpegRowMemory::JpegRowMemory(JpegRowMemory&& other) noexcept {
-    *this = std::move(other);
-}
-
-JpegRowMemory& JpegRowMemory::operator=(JpegRowMemory&& other) noexcept {
-    if (this == &other) return *this;
-    Release();
-    Prefaults = std::exchange(other.Prefaults, {});
-    Slabs = std::exchange(other.Slabs, {});
-    SlabUsed = std::exchange(other.SlabUsed, 0);
-    RowBytes = std::exchange(other.RowBytes, 0);
-    Spare = std::exchange(other.Spare, {});
-    return *this;
-}
-
-JpegRowMemory::~JpegRowMemory() {
-    Release();
-}
-
-void JpegRowMemory::Release() {
-    for (std::thread& prefault : Prefaults)
-        prefault.join();
-    Prefaults.clear();
-    for (const Slab& slab : Slabs)
-        munmap(slab.Start, slab.Bytes);
+void JpegRowMemory::UseRowsOf(std::size_t bytes) {
+    if (bytes == RowBytes) return;
     Slabs.clear();
     Spare.clear();
     SlabUsed = 0;
-}
-
-void JpegRowMemory::UseRowsOf(std::size_t bytes) {
-    if (bytes == RowBytes) return;
-    Release();
     RowBytes = bytes;
 }
 
@@ -203,7 +175,7 @@ std::size_t JpegRowMemory::RowStep() const {
 
 void JpegRowMemory::Reserve(std::size_t count, std::size_t bytes) {
     UseRowsOf(bytes);
-    const std::size_t room = Slabs.empty() ? 0 : (Slabs.back().Bytes - SlabUsed) / RowStep();
+    const std::size_t room = Slabs.empty() ? 0 : (Slabs.back().Bytes() - SlabUsed) / RowStep();
     if (Spare.size() + room < count) NewSlab((count - Spare.size()) * RowStep(), true);
 }
 
@@ -214,33 +186,16 @@ char* JpegRowMemory::Take(std::size_t bytes) {
         Spare.pop_back();
         return row;
     }
-    if (Slabs.empty() || SlabUsed + RowStep() > Slabs.back().Bytes)
+    if (Slabs.empty() || SlabUsed + RowStep() > Slabs.back().Bytes())
         NewSlab(std::max(bytes, std::size_t{32} << 20), false);
-    char* row = static_cast<char*>(Slabs.back().Start) + SlabUsed;
+    char* row = Slabs.back().Start() + SlabUsed;
     SlabUsed += RowStep();
     return row;
 }
 
 void JpegRowMemory::NewSlab(std::size_t bytes, bool prefault) {
-    // Rows are cut from large mappings in huge pages: a band of a big picture would otherwise cost a page fault for
-    // every 4 KiB, which on some machines takes longer than decoding the band.
-    constexpr std::size_t HugePage = std::size_t{2} << 20;
-    const std::size_t slabBytes = (bytes + HugePage - 1) / HugePage * HugePage;
-    const std::size_t mapped = slabBytes + HugePage; // room to start on a huge page's boundary
-    void* start = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (start == MAP_FAILED) throw std::bad_alloc();
-    Slabs.push_back({start, mapped});
-    SlabUsed = (HugePage - reinterpret_cast<std::uintptr_t>(start) % HugePage) % HugePage;
-    char* usable = static_cast<char*>(start) + SlabUsed;
-    madvise(usable, slabBytes, MADV_HUGEPAGE);
-    if (!prefault) return;
-    // The kernel clears each page as it is first written, which costs about as much as decoding rows into it:
-    // another thread does that ahead of the decoder.
-    try {
-        Prefaults.emplace_back([usable, slabBytes] { madvise(usable, slabBytes, MADV_POPULATE_WRITE); });
-    } catch (const std::system_error&) {
-        // The decoder's own writes fault the pages in.
-    }
+    Slabs.emplace_back(bytes, prefault);
+    SlabUsed = 0;
 }
 
 void JpegRowMemory::Give(char* row) {

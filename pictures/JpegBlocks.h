@@ -1,10 +1,11 @@
 #pragma once
 
+#include "HugePages.h"
+
 #include <QByteArray>
 #include <QRect>
 #include <cstdint>
 #include <memory>
-#include <thread>
 #include <vector>
 
 struct jpeg_decompress_struct;
@@ -19,11 +20,6 @@ bool CanCopyJpegBlocks(const jpeg_decompress_struct& header, int exifOrientation
 // asked for.
 class JpegRowMemory {
 public:
-    JpegRowMemory() = default;
-    JpegRowMemory(JpegRowMemory&& other) noexcept;
-    JpegRowMemory& operator=(JpegRowMemory&& other) noexcept;
-    ~JpegRowMemory();
-
     // Makes sure that count rows of the given size in bytes can be taken, mapping the rows that are not spare at once
     // and having their pages faulted in ahead of their use.
     void Reserve(std::size_t count, std::size_t bytes);
@@ -33,19 +29,13 @@ public:
     std::int64_t SpareBytes() const;
 
 private:
-    void Release();
     // Starts over when rows of another size are asked for.
     void UseRowsOf(std::size_t bytes);
     std::size_t RowStep() const; // a row's bytes, aligned
     void NewSlab(std::size_t bytes, bool prefault);
 
-    struct Slab {
-        void* Start;
-        std::size_t Bytes;
-    };
-    std::vector<Slab> Slabs;
-    std::vector<std::thread> Prefaults; // of the slabs' pages
-    std::size_t SlabUsed = 0;           // bytes of the last slab handed out
+    std::vector<HugePageMapping> Slabs;
+    std::size_t SlabUsed = 0; // bytes of the last slab handed out
     std::size_t RowBytes = 0;
     std::vector<char*> Spare;
 };

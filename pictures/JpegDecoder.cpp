@@ -1,6 +1,7 @@
 #include "JpegDecoder.h"
 
 #include "HeldJpeg.h"
+#include "HugePages.h"
 #include "JpegBlocks.h"
 #include "JpegExif.h"
 #include "JpegLib.h"
@@ -118,7 +119,7 @@ QImage ReadPart(JpegDecompressor* jpeg, int denominator, const QRect& decoded, c
     if (!StartScaledDecompress(jpeg, denominator)) throw PictureError(jpeg->Errors.Message);
     started(&jpeg->Info);
     if (!CropColumns(jpeg, &left, &width)) throw PictureError(jpeg->Errors.Message);
-    QImage rows(static_cast<int>(width), decoded.height(), QImage::Format_RGB32);
+    QImage rows = NewLargeImage(static_cast<int>(width), decoded.height());
     if (rows.isNull()) throw PictureError("not enough memory for the part");
     if (!ReadJpegRows(jpeg, static_cast<JDIMENSION>(decoded.top()), &rows)) throw PictureError(jpeg->Errors.Message);
     const QRect inRows = area.translated(-static_cast<int>(left), -decoded.top());

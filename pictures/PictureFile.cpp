@@ -2,6 +2,7 @@
 
 #include "BmpDecoder.h"
 #include "HeifDecoder.h"
+#include "HugePages.h"
 #include "IcoDecoder.h"
 #include "JpegDecoder.h"
 #include "MetafileLoader.h"
@@ -23,7 +24,12 @@ QByteArray ReadPictureBytes(const QString& path, std::int64_t memoryLimit) {
     QFile file(path);
     if (file.size() > memoryLimit) throw PictureError("the file is larger than the memory limit");
     if (!file.open(QIODevice::ReadOnly)) throw PictureError("cannot open the file");
-    QByteArray bytes = file.readAll();
+    QByteArray bytes(file.size(), Qt::Uninitialized);
+    AdviseHugePages(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    const qint64 read = file.read(bytes.data(), bytes.size());
+    if (read < 0) throw PictureError("cannot read the file");
+    bytes.truncate(read);
+    bytes += file.readAll(); // what a file still being written gained meanwhile
     if (file.error() != QFileDevice::NoError) throw PictureError("cannot read the file");
     return bytes;
 }
