@@ -17,6 +17,10 @@ constexpr int MaxGrowth = 512;
 // magnifier; the whole picture at the scale a preview asked for, since the next sheet will ask for the same.
 constexpr std::int64_t ReuseBudget = std::int64_t{64} << 20;
 
+// A reduced copy at 1/4 of at most this many bytes is made instead of one at 1/8: the previews of a poster of many
+// sheets need it, and making it at once saves decoding the file a second time.
+constexpr std::int64_t SmallCopyBytes = std::int64_t{8} << 20;
+
 std::int64_t BytesOf(const QSize& size) {
     return std::int64_t{4} * size.width() * size.height();
 }
@@ -53,6 +57,7 @@ HeldJpeg::HeldJpeg(QByteArray file, std::int64_t memoryLimit) : File(std::move(f
             break;
         }
     }
+    if (CopyDenominator == 8 && BytesOf(ScaledJpegSize(PictureSize, 4)) <= SmallCopyBytes) CopyDenominator = 4;
     const QSize copySize = ScaledJpegSize(PictureSize, CopyDenominator);
     Copy = {CopyDenominator, QPoint(0, 0),
             DecodeJpegPart(File, CopyDenominator, QRect(QPoint(0, 0), copySize), MemoryLimit - File.size(), &Restarts)};

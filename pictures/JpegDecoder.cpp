@@ -111,6 +111,16 @@ QImage DecodeWhole(JpegDecompressor& jpeg, bool cmyk, std::int64_t memoryLimit) 
 }
 
 // The pixels of area, decoded with the rows and columns of decoded around it, from jpeg with its header read.
+// The pixels of rect in image, not copied: an image over image's own memory, which it keeps alive.
+QImage CroppedView(const QImage& image, const QRect& rect) {
+    auto* whole = new QImage(image);
+    QImage view(
+        whole->constBits() + rect.top() * whole->bytesPerLine() + rect.left() * 4, rect.width(), rect.height(),
+        whole->bytesPerLine(), whole->format(), [](void* kept) { delete static_cast<QImage*>(kept); }, whole);
+    if (view.isNull()) delete whole;
+    return view;
+}
+
 // started: what to do to the decoder once it has started, before it decodes anything.
 QImage ReadPart(JpegDecompressor* jpeg, int denominator, const QRect& decoded, const QRect& area,
                 std::int64_t libjpegLimit, const std::function<void(jpeg_decompress_struct*)>& started) {
@@ -123,7 +133,7 @@ QImage ReadPart(JpegDecompressor* jpeg, int denominator, const QRect& decoded, c
     if (rows.isNull()) throw PictureError("not enough memory for the part");
     if (!ReadJpegRows(jpeg, static_cast<JDIMENSION>(decoded.top()), &rows)) throw PictureError(jpeg->Errors.Message);
     const QRect inRows = area.translated(-static_cast<int>(left), -decoded.top());
-    return inRows == rows.rect() ? rows : rows.copy(inRows);
+    return inRows == rows.rect() ? rows : CroppedView(rows, inRows);
 }
 
 } // namespace

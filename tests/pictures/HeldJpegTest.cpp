@@ -224,6 +224,10 @@ TEST(HeldJpeg, ReducedPixelsAreThoseOfAScaledDecodeOrFiner) {
     EXPECT_EQ(small.Image, half);
     EXPECT_EQ(held->ReducedDenominator(), 2);
     EXPECT_EQ(held->HeldBytes(), file.size() + half.sizeInBytes());
+
+    // 500 x 375 pixels at 1/8 would do for one preview, but a copy at 1/4 as small as this one is made at once.
+    const std::shared_ptr<PixelSource> grey = Held(UniformGreyJpeg(4000, 3000));
+    EXPECT_EQ(dynamic_cast<HeldJpeg&>(*grey).ReducedDenominator(), 4);
 }
 
 TEST(HeldJpeg, PreviewIsCloseToOneDrawnFromTheWholeDecode) {
