@@ -13,8 +13,9 @@ constexpr int Denominators[] = {8, 4, 2, 1};
 // The most pixels decoded beyond each side of a full-resolution request, kept for the requests that follow.
 constexpr int MaxGrowth = 512;
 
-// The most bytes of pixels decoded at once to serve later requests too: whole rows of the picture for the
-// magnifier; the whole picture at the scale a preview asked for, since the next sheet will ask for the same.
+// The most bytes of pixels decoded at once to serve later requests too: whole rows of the picture for a preview,
+// since the sheets of a row of the poster show the same rows; the whole picture at the scale a preview asked for,
+// since the next sheet will ask for the same.
 constexpr std::int64_t ReuseBudget = std::int64_t{64} << 20;
 
 // A reduced copy at 1/4 of at most this many bytes is made instead of one at 1/8: the previews of a poster of many
@@ -79,15 +80,13 @@ std::int64_t HeldJpeg::HeldBytes() const {
     return File.size() + Copy.Image.sizeInBytes() + KeptFull.Image.sizeInBytes() + KeptScaled.Image.sizeInBytes();
 }
 
-const HeldJpeg::Part& HeldJpeg::PartHolding(const QRect& area, int denominator, int grow, Part& kept) {
+const HeldJpeg::Part& HeldJpeg::PartHolding(const QRect& area, int denominator, int grow, bool wholeRows, Part& kept) {
     if (!kept.Holds(area).isEmpty()) return kept;
     kept = {};
     const QRect picture(QPoint(0, 0), PictureSize);
     const QRect grown = area.adjusted(-grow, -grow, grow, grow).intersected(picture);
-    // Whole rows of the picture where they are few enough: the sheets of one row of a poster show it at the same
-    // height.
     QRect rows(0, grown.top(), PictureSize.width(), grown.height());
-    if (BytesOf(rows.size()) > ReuseBudget) rows = grown;
+    if (!wholeRows || BytesOf(rows.size()) > ReuseBudget) rows = grown;
     for (const QRect& wanted : {rows, grown, area}) {
         const QRect scaled = ScaledCover(wanted, denominator);
         try {
@@ -110,7 +109,8 @@ const HeldJpeg::Part& HeldJpeg::PartHolding(const QRect& area, int denominator, 
 QImage HeldJpeg::Pixels(const QRect& area) {
     // Neighbouring requests (the magnifier moving by a millimetre) are served from the same part.
     const int grow = std::min(std::max(area.width(), area.height()) / 2, MaxGrowth);
-    const Part& part = CopyDenominator == 1 ? Copy : PartHolding(area, 1, grow, KeptFull);
+    // The magnifier's few pixels are decoded alone: from the point above them that is sooner than whole rows.
+    const Part& part = CopyDenominator == 1 ? Copy : PartHolding(area, 1, grow, false, KeptFull);
     return part.Image.copy(part.Holds(area).toRect());
 }
 
@@ -124,6 +124,6 @@ ScaledPixels HeldJpeg::Reduced(const QRect& area, const QSize& least) {
     }
     if (denominator < CopyDenominator && BytesOf(ScaledJpegSize(PictureSize, denominator)) <= ReuseBudget)
         ReplaceCopy(denominator);
-    const Part& part = denominator >= CopyDenominator ? Copy : PartHolding(area, denominator, 0, KeptScaled);
+    const Part& part = denominator >= CopyDenominator ? Copy : PartHolding(area, denominator, 0, true, KeptScaled);
     return {part.Image, part.Holds(area)};
 }

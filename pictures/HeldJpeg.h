@@ -42,9 +42,10 @@ private:
     };
 
     // kept, or, when it does not hold area at the scale 1 / denominator, kept replaced by a new part that holds
-    // area and as much around it as grow (in pixels of the whole picture) adds on each side where memory allows;
-    // white where the file does not decode, nothing where memory does not allow that.
-    const Part& PartHolding(const QRect& area, int denominator, int grow, Part& kept);
+    // area and as much around it as grow (in pixels of the whole picture) adds on each side, or the whole rows of
+    // that when asked, where memory allows; white where the file does not decode, nothing where memory does not
+    // allow that.
+    const Part& PartHolding(const QRect& area, int denominator, int grow, bool wholeRows, Part& kept);
     // Makes the reduced copy anew at the finer scale 1 / denominator, when the file decodes and memory allows.
     void ReplaceCopy(int denominator);
 
