@@ -168,7 +168,7 @@ protected:
     // Anywhere on the grid, its border and scroll bars, and a little beyond.
     QPoint PickPoint() { return {Pick(-10, Grid->width() + 10), Pick(-10, Grid->height() + 10)}; }
 
-    static std::string Where(QPoint p) { return "(" + std::to_string(p.x()) + "," + std::to_string(p.y()) + ")"; }
+    static std::string Where(QPoint p) { return QStringLiteral("(%1,%2)").arg(p.x()).arg(p.y()).toStdString(); }
 
     void MoveMouse(QWidget* widget, QPoint p, Qt::KeyboardModifiers modifiers) {
         QMouseEvent move(QEvent::MouseMove, p, widget->mapToGlobal(QPointF(p)), Qt::NoButton, Qt::LeftButton,
@@ -205,8 +205,7 @@ protected:
         for (int moves = Pick(1, 8); moves > 0; --moves) {
             p = PickPoint();
             MoveMouse(Grid, p, modifiers);
-            what += ' ';
-            what += Where(p);
+            what += " " + Where(p);
         }
         QTest::mouseRelease(Grid, Qt::LeftButton, modifiers, p);
         return {what, true};
