@@ -205,7 +205,8 @@ protected:
         for (int moves = Pick(1, 8); moves > 0; --moves) {
             p = PickPoint();
             MoveMouse(Grid, p, modifiers);
-            what += " " + Where(p);
+            what += ' ';
+            what += Where(p);
         }
         QTest::mouseRelease(Grid, Qt::LeftButton, modifiers, p);
         return {what, true};
