@@ -1,12 +1,12 @@
 #include "HeifCanvases.h"
 
+#include "CodedSizes.h"
 #include "PictureFile.h"
 
 #include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
-#include <stdexcept>
 
 namespace {
 
@@ -205,95 +205,17 @@ std::optional<Bytes> Property(const ItemTable& table, std::uint32_t id, std::uin
     return std::nullopt;
 }
 
-// Reads the bits of an HEVC parameter set, its emulation prevention bytes taken out.
-class NalBits {
-public:
-    explicit NalBits(Bytes nal) {
-        int zeros = 0;
-        for (const std::uint8_t byte : nal) {
-            if (zeros >= 2 && byte == 3) {
-                zeros = 0;
-                continue;
-            }
-            Payload.push_back(byte);
-            zeros = byte == 0 ? zeros + 1 : 0;
-        }
-    }
-    std::uint64_t Bits(int count) {
-        std::uint64_t value = 0;
-        for (int i = 0; i < count; ++i, ++Position) {
-            if (Position >= Payload.size() * 8) throw std::out_of_range("parameter set cut short");
-            value = value << 1 | (Payload[Position / 8] >> (7 - Position % 8) & 1);
-        }
-        return value;
-    }
-    // An unsigned Exp-Golomb number.
-    std::uint64_t Number() {
-        int zeros = 0;
-        while (Bits(1) == 0)
-            if (++zeros > 32) throw std::out_of_range("Exp-Golomb number too long");
-        return (std::uint64_t{1} << zeros) - 1 + Bits(zeros);
-    }
-
-private:
-    std::vector<std::uint8_t> Payload;
-    std::size_t Position = 0;
-};
-
-// The picture size of an HEVC sequence parameter set (NAL type 33), which the decoder allocates from.
-std::optional<HeifCanvas> SequenceCanvas(Bytes nal) {
-    if (nal.size() < 2 || (nal[0] >> 1 & 0x3F) != 33) return std::nullopt;
-    try {
-        NalBits bits(nal.subspan(2));
-        bits.Bits(4); // video parameter set
-        const auto subLayers = static_cast<int>(bits.Bits(3));
-        bits.Bits(1);
-        bits.Bits(88 + 8); // general profile and level
-        std::vector<std::pair<bool, bool>> present(subLayers);
-        for (auto& [profile, level] : present) {
-            profile = bits.Bits(1) != 0;
-            level = bits.Bits(1) != 0;
-        }
-        if (subLayers > 0) bits.Bits(2 * (8 - subLayers));
-        for (const auto& [profile, level] : present)
-            bits.Bits((profile ? 88 : 0) + (level ? 8 : 0));
-        bits.Number();                        // its own number
-        if (bits.Number() == 3) bits.Bits(1); // chroma format 4:4:4, then whether its planes are coded apart
-        const auto width = static_cast<std::int64_t>(bits.Number());
-        return HeifCanvas{width, static_cast<std::int64_t>(bits.Number()), true};
-    } catch (const std::out_of_range&) {
-        return std::nullopt; // the decoder refuses it
-    }
-}
-
-// The sizes of the sequence parameter sets that libheif gives the HEVC decoder for an item: those of its hvcC
-// property, then those in its data, as NAL units behind 4-byte lengths.
-void AddSequenceCanvases(const ItemTable& table, Bytes file, std::uint32_t id, std::vector<HeifCanvas>& canvases) {
-    const std::optional<Bytes> hvcC = Property(table, id, FourCc("hvcC"));
-    if (!hvcC) return;
-    const auto add = [&canvases](Bytes nal) {
-        if (const auto canvas = SequenceCanvas(nal)) canvases.push_back(*canvas);
-    };
-    Fields configuration(*hvcC);
-    configuration.Read(22);
-    const std::uint64_t arrays = configuration.Read(1);
-    for (std::uint64_t a = 0; a < arrays; ++a) {
-        configuration.Read(1); // completeness and NAL type
-        const std::uint64_t units = configuration.Read(2);
-        for (std::uint64_t u = 0; u < units; ++u) {
-            const std::uint64_t size = configuration.Read(2);
-            if (size > configuration.Rest.size()) Damaged();
-            add(configuration.Rest.first(size));
-            configuration.Rest = configuration.Rest.subspan(size);
-        }
-    }
+// The sizes that the parameter sets of a coded item declare: libheif gives its decoder the item's configuration
+// property, then its data.
+void AddCodedCanvases(const ItemTable& table, Bytes file, std::uint32_t id, std::uint32_t type,
+                      std::vector<HeifCanvas>& canvases) {
+    const bool hevc = type == FourCc("hvc1");
+    if (!hevc && type != FourCc("av01")) return;
+    const std::optional<Bytes> configuration = Property(table, id, hevc ? FourCc("hvcC") : FourCc("av1C"));
+    if (!configuration) return;
     const std::vector<std::uint8_t> data = ItemHead(table, file, id, file.size());
-    for (Bytes rest(data); rest.size() >= 4;) {
-        const std::uint64_t size = Fields(rest).Read(4);
-        if (size > rest.size() - 4) break;
-        add(rest.subspan(4, size));
-        rest = rest.subspan(4 + size);
-    }
+    for (const CodedSize& size : hevc ? HevcCodedSizes(*configuration, data) : Av1CodedSizes(*configuration, data))
+        canvases.push_back({size.Width, size.Height, true});
 }
 
 // The output size of a grid: version, flags, rows and columns, then width and height of 16 or 32 bits.
@@ -352,7 +274,7 @@ std::vector<HeifCanvas> HeifCanvases(Bytes file) {
         if (type != table.Types.end() && type->second == FourCc("iovl"))
             canvas = OverlayCanvas(ItemHead(table, file, id, 18));
         if (canvas) canvases.push_back(*canvas);
-        if (type != table.Types.end() && type->second == FourCc("hvc1")) AddSequenceCanvases(table, file, id, canvases);
+        if (type != table.Types.end()) AddCodedCanvases(table, file, id, type->second, canvases);
         for (const auto* links : {&table.Inputs, &table.Auxiliary}) {
             const auto [first, last] = links->equal_range(id);
             for (auto link = first; link != last; ++link)

@@ -13,7 +13,7 @@ struct Item {
     std::uint16_t Id;
     const char* Type;
     QByteArray Data;            // kept in the idat box
-    QByteArray Configuration{}; // its hvcC property, when not empty
+    QByteArray Configuration{}; // its hvcC (av1C for av01) property, when not empty
 };
 
 struct Reference {
@@ -42,6 +42,7 @@ QByteArray FullBox(const char* type, int version, const QByteArray& payload) {
 // A HEIF file of the given items, each item's data in the idat box, and no coded pixels.
 QByteArray HeifItems(std::uint16_t primary, const std::vector<Item>& items, const std::vector<Reference>& references) {
     QByteArray pitm, iinf, iloc, idat, iref, ipco, ipma;
+    int properties = 0;
     Append(pitm, primary, 2);
     Append(iinf, items.size(), 2);
     Append(iloc, 0x4400, 2); // 4-byte offsets and lengths, no base offset
@@ -59,10 +60,10 @@ QByteArray HeifItems(std::uint16_t primary, const std::vector<Item>& items, cons
         Append(iloc, item.Data.size(), 4);
         idat += item.Data;
         if (!item.Configuration.isEmpty()) {
-            ipco += MakeBox("hvcC", item.Configuration);
+            ipco += MakeBox(QByteArray(item.Type) == "av01" ? "av1C" : "hvcC", item.Configuration);
             Append(ipma, item.Id, 2);
             Append(ipma, 1, 1);
-            Append(ipma, 0x80 | ipco.count("hvcC"), 1);
+            Append(ipma, 0x80 | ++properties, 1);
         }
     }
     for (const Reference& reference : references) {
@@ -78,10 +79,9 @@ QByteArray HeifItems(std::uint16_t primary, const std::vector<Item>& items, cons
     const QByteArray meta = FullBox("hdlr", 0, handler) + FullBox("pitm", 0, pitm) + FullBox("iinf", 0, iinf) +
                             FullBox("iloc", 1, iloc) + MakeBox("idat", idat) + FullBox("iref", 0, iref);
     QByteArray entries;
-    Append(entries, ipma.isEmpty() ? 0 : ipco.count("hvcC"), 4);
-    const QByteArray properties = MakeBox("iprp", MakeBox("ipco", ipco) + FullBox("ipma", 0, entries + ipma));
-    return MakeBox("ftyp", QByteArray("heic") + QByteArray(4, '\0') + "mif1heic") +
-           FullBox("meta", 0, meta + properties);
+    Append(entries, properties, 4);
+    const QByteArray iprp = MakeBox("iprp", MakeBox("ipco", ipco) + FullBox("ipma", 0, entries + ipma));
+    return MakeBox("ftyp", QByteArray("heic") + QByteArray(4, '\0') + "mif1heic") + FullBox("meta", 0, meta + iprp);
 }
 
 QByteArray Grid(std::uint32_t width, std::uint32_t height, bool wideFields = false, int tiles = 1) {
@@ -103,7 +103,7 @@ QByteArray Overlay(std::uint32_t width, std::uint32_t height) {
     return data;
 }
 
-// Writes bits, then the emulation prevention bytes of a NAL unit.
+// Writes bits, then a stop bit and zeros to a whole byte, and, for a NAL unit, its emulation prevention bytes.
 class BitWriter {
 public:
     void Bits(std::uint64_t value, int count) {
@@ -115,7 +115,11 @@ public:
         Bits(0, length - 1);
         Bits(value + 1, length);
     }
-    QByteArray Nal() const {
+    QByteArray Nal() const { return Ended(true); }
+    QByteArray Obu() const { return Ended(false); }
+
+private:
+    QByteArray Ended(bool emulationPrevention) const {
         std::vector<bool> bits = Written;
         bits.push_back(true); // the stop bit
         while (bits.size() % 8 != 0)
@@ -126,7 +130,7 @@ public:
             int byte = 0;
             for (std::size_t b = 0; b < 8; ++b)
                 byte = byte << 1 | bits[i + b];
-            if (zeros >= 2 && byte <= 3) {
+            if (emulationPrevention && zeros >= 2 && byte <= 3) {
                 nal.append('\x03');
                 zeros = 0;
             }
@@ -136,7 +140,6 @@ public:
         return nal;
     }
 
-private:
     std::vector<bool> Written;
 };
 
@@ -178,6 +181,59 @@ QByteArray Configuration(const std::vector<QByteArray>& units) {
         configuration += unit;
     }
     return configuration;
+}
+
+// An AV1 sequence header OBU: a reduced still-picture header, or a full one with timing, a decoder model and two
+// operating points, each field of which comes before the size.
+QByteArray Av1SequenceHeader(std::uint32_t width, std::uint32_t height, bool reduced) {
+    BitWriter bits;
+    bits.Bits(0, 3); // profile
+    bits.Bits(1, 1); // still picture
+    bits.Bits(reduced, 1);
+    if (reduced) {
+        bits.Bits(8, 5); // level
+    } else {
+        bits.Bits(1, 1); // timing info
+        bits.Bits(1001, 32);
+        bits.Bits(60000, 32);
+        bits.Bits(1, 1); // equal picture interval
+        bits.Number(4);
+        bits.Bits(1, 1); // decoder model: buffer delays of 10 bits
+        bits.Bits(9, 5);
+        bits.Bits(1000, 32);
+        bits.Bits(4, 5);
+        bits.Bits(4, 5);
+        bits.Bits(1, 1); // initial display delay
+        bits.Bits(1, 5); // two operating points
+        for (int point = 0; point < 2; ++point) {
+            bits.Bits(0x101, 12);
+            bits.Bits(point == 0 ? 9 : 4, 5); // level; above 7 a tier follows
+            if (point == 0) bits.Bits(1, 1);
+            bits.Bits(1, 1); // its decoder model
+            bits.Bits(0x2AA, 10);
+            bits.Bits(0x155, 10);
+            bits.Bits(1, 1);
+            bits.Bits(point, 1); // its display delay
+            if (point == 1) bits.Bits(3, 4);
+        }
+    }
+    bits.Bits(15, 4); // 16 bits of width and height
+    bits.Bits(15, 4);
+    bits.Bits(width - 1, 16);
+    bits.Bits(height - 1, 16);
+    bits.Bits(0x5A5A5, 20); // fields that do not change the size
+    const QByteArray payload = bits.Obu();
+    QByteArray obu;
+    Append(obu, 1 << 3 | 2, 1); // a sequence header with its size
+    Append(obu, payload.size(), 1);
+    return obu + payload;
+}
+
+const QByteArray TemporalDelimiter("\x12\x00", 2);
+
+// An av1C property holding the given OBUs.
+QByteArray Av1Configuration(const QByteArray& obus) {
+    return QByteArray("\x81\x00\x0c\x00", 4) + obus;
 }
 
 // NAL units behind 4-byte lengths, as in an item's data.
@@ -252,6 +308,18 @@ TEST(HeifCanvases, TheGridsAndOverlaysThePrimaryImageIsBuiltFrom) {
         {"parameter set cut short",
          HeifItems(1, {{1, "hvc1", {}, Configuration({SequenceParameters(4000, 3000, {}).left(12)})}}, {}),
          {}},
+        {"AV1, a reduced header",
+         HeifItems(1, {{1, "av01", {}, Av1Configuration(Av1SequenceHeader(5000, 3000, true))}}, {}),
+         {{5000, 3000}}},
+        {"AV1, a full header in the data, and one in the configuration",
+         HeifItems(1,
+                   {{1, "av01", TemporalDelimiter + Av1SequenceHeader(640, 480, false),
+                     Av1Configuration(Av1SequenceHeader(60000, 2, true))}},
+                   {}),
+         {{640, 480}, {60000, 2}}},
+        {"AV1 header cut short",
+         HeifItems(1, {{1, "av01", Av1SequenceHeader(640, 480, false).left(20), Av1Configuration({})}}, {}),
+         {}},
         {"grid data too short", HeifItems(2, {tile, {2, "grid", Grid(300, 200).left(7)}}, {{"dimg", 2, {1}}}), {}},
     };
     for (const auto& c : cases) {
@@ -290,7 +358,8 @@ std::int64_t PeakResident() {
 // Small files that make libheif allocate far more than the size their image declares: a 958-byte file whose grid
 // claims 26482 x 26980 pixels while its image declares 8 x 8 (libheif allocated the grid's canvas, 4 GB at its peak,
 // before it found that nothing fills it), and a 64 x 64 picture written by libheif whose sequence parameter set was
-// made to say 16384 x 16384 (the decoder decoded that, 1.6 GB at the peak, in 12 s).
+// made to say 16384 x 16384 (the decoder decoded that, 1.6 GB at the peak, in 12 s), and the same in AV1, whose
+// sequence header was made to say so (815 MB at the peak before the decoder gave up).
 TEST(HeifCanvases, PicturesLargerThanTheBoundAreRefusedBeforeDecoding) {
     const struct {
         const char* Name;
@@ -298,6 +367,7 @@ TEST(HeifCanvases, PicturesLargerThanTheBoundAreRefusedBeforeDecoding) {
     } files[] = {
         {"grid-claiming-26482x26980-declared-8x8", {{64, 64}, {26482, 26980}}},
         {"coded-16384x16384-declared-64x64", {{16384, 16384}}},
+        {"av1-coded-16384x16384-declared-64x64", {{16384, 16384}}},
     };
     for (const auto& [name, sizes] : files) {
         SCOPED_TRACE(name);
