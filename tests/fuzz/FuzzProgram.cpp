@@ -9,10 +9,11 @@
 
 // The libFuzzer program of one target; the build names the target in MOZAIKON_FUZZ_TARGET.
 
-// fontconfig, which Qt asks for fonts the first time an SVG has text, keeps a few blocks of its own configuration
-// unreachable (each one seen here); the leak check is for our code.
+// The leak check is for our code. fontconfig, which Qt asks for fonts the first time an SVG has text, keeps a few
+// blocks of its own configuration unreachable; libheif's AV1 decoder loses the data it handed to dav1d when dav1d
+// refuses it (each one seen here).
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libdav1d.so\n";
 }
 
 namespace {
