@@ -52,6 +52,7 @@ public:
 struct Box {
     std::uint32_t Type;
     Bytes Payload;
+    std::size_t HeaderSize;
 };
 
 // The boxes laid end to end in bytes; one that runs past their end ends the list.
@@ -70,16 +71,21 @@ std::vector<Box> Boxes(Bytes bytes) {
             size = bytes.size();
         }
         if (size < headerSize || size > bytes.size()) break;
-        boxes.push_back({type, bytes.subspan(headerSize, size - headerSize)});
+        boxes.push_back({type, bytes.subspan(headerSize, size - headerSize), headerSize});
         bytes = bytes.subspan(size);
     }
     return boxes;
 }
 
-std::optional<Bytes> Payload(const std::vector<Box>& boxes, std::uint32_t type) {
+const Box* Find(const std::vector<Box>& boxes, std::uint32_t type) {
     const auto found = std::find_if(boxes.begin(), boxes.end(), [type](const Box& box) { return box.Type == type; });
-    if (found == boxes.end()) return std::nullopt;
-    return found->Payload;
+    return found == boxes.end() ? nullptr : &*found;
+}
+
+std::optional<Bytes> Payload(const std::vector<Box>& boxes, std::uint32_t type) {
+    const Box* box = Find(boxes, type);
+    if (box == nullptr) return std::nullopt;
+    return box->Payload;
 }
 
 struct Extent {
@@ -96,7 +102,7 @@ struct Location {
 struct ItemTable {
     std::map<std::uint32_t, std::uint32_t> Types;
     std::map<std::uint32_t, Location> Locations;
-    Bytes Data;                                               // the idat box
+    Bytes Data;                                               // what an item in the idat box is read from
     std::multimap<std::uint32_t, std::uint32_t> Inputs;       // derived image -> the images it is made of
     std::multimap<std::uint32_t, std::uint32_t> Auxiliary;    // image -> its alpha, depth and other auxiliary images
     std::vector<Box> Properties;                              // the ipco box's, numbered from 1 by associations
@@ -258,7 +264,12 @@ std::vector<HeifCanvas> HeifCanvases(Bytes file) {
         if (const auto ipco = Payload(properties, FourCc("ipco"))) table.Properties = Boxes(*ipco);
         if (const auto ipma = Payload(properties, FourCc("ipma"))) ReadAssociations(*ipma, table);
     }
-    table.Data = Payload(meta, FourCc("idat")).value_or(Bytes());
+    // libheif checks a read from the idat box against the box's size with its header, so the read may run on past
+    // the box's payload into the file.
+    if (const Box* idat = Find(meta, FourCc("idat"))) {
+        const std::size_t start = static_cast<std::size_t>(idat->Payload.data() - file.data());
+        table.Data = file.subspan(start, std::min(idat->Payload.size() + idat->HeaderSize, file.size() - start));
+    }
 
     std::vector<HeifCanvas> canvases;
     std::set<std::uint32_t> seen;

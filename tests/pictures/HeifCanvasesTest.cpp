@@ -357,8 +357,9 @@ std::int64_t PeakResident() {
 
 // Small files that make libheif allocate far more than the size their image declares: a 958-byte file whose grid
 // claims 26482 x 26980 pixels while its image declares 8 x 8 (libheif allocated the grid's canvas, 4 GB at its peak,
-// before it found that nothing fills it), and a 64 x 64 picture written by libheif whose sequence parameter set was
-// made to say 16384 x 16384 (the decoder decoded that, 1.6 GB at the peak, in 12 s), and the same in AV1, whose
+// before it found that nothing fills it; in a second one, found later, the grid's data runs 7 bytes past the idat
+// box, which libheif reads from the file behind it), and a 64 x 64 picture written by libheif whose sequence parameter
+// set was made to say 16384 x 16384 (the decoder decoded that, 1.6 GB at the peak, in 12 s), and the same in AV1, whose
 // sequence header was made to say so (815 MB at the peak before the decoder gave up).
 TEST(HeifCanvases, PicturesLargerThanTheBoundAreRefusedBeforeDecoding) {
     const struct {
@@ -366,6 +367,7 @@ TEST(HeifCanvases, PicturesLargerThanTheBoundAreRefusedBeforeDecoding) {
         SizeList Sizes;
     } files[] = {
         {"grid-claiming-26482x26980-declared-8x8", {{64, 64}, {26482, 26980}}},
+        {"grid-read-past-its-idat-box", {{8, 8}, {64, 64}, {24681, 27759}}},
         {"coded-16384x16384-declared-64x64", {{16384, 16384}}},
         {"av1-coded-16384x16384-declared-64x64", {{16384, 16384}}},
     };
