@@ -108,7 +108,7 @@ class BitWriter {
 public:
     void Bits(std::uint64_t value, int count) {
         for (int i = count - 1; i >= 0; --i)
-            Written.push_back((value >> i & 1) != 0);
+            Written.push_back(i < 64 && (value >> i & 1) != 0); // wider fields are zeros above
     }
     void Number(std::uint64_t value) {
         const int length = std::bit_width(value + 1);
