@@ -29,13 +29,11 @@ public:
     };
 
     JpegRestartPoints() = default;
-    // The restart points of file, whose header info has read; none for a file without restart markers or of
-    // several scans.
+    // The restart points of file, whose header info has read; none for a file of several scans. A one-scan
+    // Huffman-coded file without restart markers gets its points from RecordWhileDecoding, when the libjpeg-turbo
+    // that decodes it is one whose decoder state this program knows.
     JpegRestartPoints(const QByteArray& file, const jpeg_decompress_struct& info);
 
-    // Whether a decode of the file from the top can record points: a one-scan Huffman-coded file without restart
-    // markers, decoded by the libjpeg-turbo whose decoder state this program knows.
-    bool Recordable() const { return Recording; }
     // Records a point at each MCU row that jpeg, a decode of the whole file from the top just started, enters and
     // that has none yet. jpeg reads the file from memory and must end before these points do.
     void RecordWhileDecoding(jpeg_decompress_struct* jpeg, const QByteArray& file);
@@ -55,7 +53,7 @@ private:
     qsizetype HeightAt = 0;
     int PictureHeight = 0;
     std::vector<Point> Points;
-    bool Recording = false;
+    bool Recording = false; // whether RecordWhileDecoding records
     // While recording: the decode's own MCU decoder, where the file starts, the MCUs decoded and their rows.
     boolean (*DecodeMcu)(j_decompress_ptr, JBLOCKROW*) = nullptr;
     QByteArrayView RecordedFile;
