@@ -200,7 +200,7 @@ std::vector<std::uint8_t> ItemHead(const ItemTable& table, Bytes file, std::uint
     return head;
 }
 
-// The payload of the first property of the item's of the given type.
+// The payload of the item's first property of the given type.
 std::optional<Bytes> Property(const ItemTable& table, std::uint32_t id, std::uint32_t type) {
     const auto [first, last] = table.Associations.equal_range(id);
     for (auto association = first; association != last; ++association) {
