@@ -88,9 +88,6 @@ bool DecodeRow(JpegDecompressor* jpeg, RowTarget* target) {
     return true;
 }
 
-// Writes the blocks of part as a file into *buffer, of *size bytes, or into a larger one that libjpeg malloc's and
-// puts there; *size becomes the file's size. The compressor reads the blocks through access, from arrays that only
-// access knows.
 // A part's file, written into a buffer kept from part to part and grown in place, so that it is never lost,
 // whether the part is written or fails half-way.
 struct PartOutput {
@@ -135,6 +132,8 @@ struct PartOutput {
     }
 };
 
+// Writes the blocks of part as a file into output. The compressor reads the blocks through access, from arrays that
+// only access knows.
 bool WritePart(JpegCompressor* out, jpeg_decompress_struct* source, jvirt_barray_ptr* arrays,
                decltype(jpeg_memory_mgr::access_virt_barray) access, const QRect* part, bool optimize,
                PartOutput* output) {

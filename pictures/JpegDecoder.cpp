@@ -6,8 +6,8 @@
 #include "JpegExif.h"
 #include "JpegLib.h"
 #include "JpegRestarts.h"
-
 #include "PictureFile.h"
+
 #include <functional>
 
 namespace {
@@ -110,7 +110,6 @@ QImage DecodeWhole(JpegDecompressor& jpeg, bool cmyk, std::int64_t memoryLimit) 
     return image;
 }
 
-// The pixels of area, decoded with the rows and columns of decoded around it, from jpeg with its header read.
 // The pixels of rect in image, not copied: an image over image's own memory, which it keeps alive.
 QImage CroppedView(const QImage& image, const QRect& rect) {
     auto* whole = new QImage(image);
@@ -121,6 +120,7 @@ QImage CroppedView(const QImage& image, const QRect& rect) {
     return view;
 }
 
+// The pixels of area, decoded with the rows and columns of decoded around it, from jpeg with its header read.
 // started: what to do to the decoder once it has started, before it decodes anything.
 QImage ReadPart(JpegDecompressor* jpeg, int denominator, const QRect& decoded, const QRect& area,
                 std::int64_t libjpegLimit, const std::function<void(jpeg_decompress_struct*)>& started) {
