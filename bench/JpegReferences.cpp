@@ -18,7 +18,7 @@ struct File {
 
 } // namespace
 
-void DecodeJpeg(const QString& path, QImage& into) {
+void DecodeJpeg(const QString& path, QImage& into, int denominator) {
     File file(path, "rb");
     jpeg_decompress_struct info{};
     jpeg_error_mgr errors{};
@@ -27,6 +27,8 @@ void DecodeJpeg(const QString& path, QImage& into) {
     jpeg_stdio_src(&info, file.Handle);
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_EXT_BGRX;
+    info.scale_num = 1;
+    info.scale_denom = static_cast<unsigned>(denominator);
     jpeg_start_decompress(&info);
     const QSize size(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
     if (into.size() != size || into.format() != QImage::Format_RGB32) into = QImage(size, QImage::Format_RGB32);

@@ -156,19 +156,24 @@ void LoadingFigures(const QString& jpeg, std::vector<Row>& rows) {
     BenchWindow window;
     const Memory memory = MemoryOf([&] { Open(window, jpeg); });
     const double bitmapBytes = 4.0 * window.Main->State.PictureWidth() * window.Main->State.PictureHeight();
-    QImage reused;
+    QImage reused, eighth;
     DecodeJpeg(jpeg, reused);
+    DecodeJpeg(jpeg, eighth, 8);
     const std::vector<Sample> times =
         SecondsInTurns(Runs, {[&] { Open(window, jpeg); }, [&] { DecodeJpeg(jpeg, reused); },
                               [&] {
                                   QImage fresh;
                                   DecodeJpeg(jpeg, fresh);
-                              }});
+                              },
+                              [&] { DecodeJpeg(jpeg, eighth, 8); }});
     const double ratio = times[0].Median() / times[1].Median();
-    rows.push_back(
-        {"loading the 24 MP JPEG until the window's preview and magnifier are drawn", Spread(times[0], Ms),
-         "one decode: " + Spread(times[1], Ms) + " into a reused buffer, " + Spread(times[2], Ms) + " into new memory",
-         Times(ratio) + " the reused buffer's", "<= 0.30 x", ratio <= 0.30});
+    // The decode at 1/8 still reads every block's entropy-coded data, as any reduced copy of the whole picture must:
+    // the least a load on one core can take.
+    rows.push_back({"loading the 24 MP JPEG until the window's preview and magnifier are drawn", Spread(times[0], Ms),
+                    "one decode: " + Spread(times[1], Ms) + " into a reused buffer, " + Spread(times[2], Ms) +
+                        " into new memory; at 1/8 into a reused buffer: " + Spread(times[3], Ms) + " (" +
+                        Times(times[3].Median() / times[1].Median()) + ")",
+                    Times(ratio) + " the reused buffer's", "<= 0.30 x", ratio <= 0.30});
     rows.push_back({"memory while loading it", MemoryText(memory), Mb(bitmapBytes) + " 32-bit bitmap",
                     Times(memory.Extra / bitmapBytes) + " (extra)", "extra <= 1.10 x + 50 MiB",
                     memory.Extra <= 1.10 * bitmapBytes + 50 * MiB});
