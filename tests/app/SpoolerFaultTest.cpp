@@ -15,7 +15,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <random>
@@ -78,27 +77,6 @@ QImage Plain(int side) {
     QImage picture(side, side, QImage::Format_RGB32);
     picture.fill(QColor(40, 120, 200));
     return picture;
-}
-
-// The jobs in the scheduler's queue once it has been seen empty for two seconds in a row (or after 15 s). Requests
-// that reached a frozen scheduler are read in no set order after the thaw: a job given up then may enter the queue
-// after a first look found it empty, and leaves it when the cancel sent for it is read.
-QString QueueOnceSettled() {
-    QElapsedTimer total, empty;
-    total.start();
-    QString queue;
-    while (total.elapsed() < 15000) {
-        queue = SpoolerOutput::Run("lpstat", {"-o"}).trimmed();
-        if (!queue.isEmpty()) {
-            empty.invalidate();
-        } else if (!empty.isValid()) {
-            empty.start();
-        } else if (empty.elapsed() >= 2000) {
-            break;
-        }
-        QThread::msleep(200);
-    }
-    return queue;
 }
 
 // When the fault comes about.
@@ -256,7 +234,7 @@ TEST_P(SpoolerFaults, EndTheJobWithTheReasonAndTheNextPrintWorksOnceRepaired) {
     Repair();
     // Nothing of the failed job waits in the queue, held or half-sent, nor came out of the printer: a job shows
     // in the queue until cups-pdf has written its file, or until it is cancelled once the spooler answers again.
-    EXPECT_EQ(QueueOnceSettled(), QString());
+    EXPECT_EQ(SpoolerOutput::QueueOnceSettled(), QString());
     EXPECT_EQ(SpoolerOutput::WaitForPdfs(0, 0).size(), PdfsBefore);
 
     Desktop.ErrorBoxes.clear();
@@ -336,7 +314,7 @@ TEST_F(SpoolerFaults, StopWhileALargePosterIsSentCancelsTheJobAndTheWindowStaysA
     EXPECT_TRUE(Window->PBar->isHidden());
 
     Repair();
-    EXPECT_EQ(QueueOnceSettled(), QString());
+    EXPECT_EQ(SpoolerOutput::QueueOnceSettled(), QString());
     EXPECT_EQ(SpoolerOutput::WaitForPdfs(0, 0).size(), PdfsBefore);
 }
 

@@ -48,6 +48,24 @@ QStringList WaitForPdfs(int count, int timeoutMs) {
     return found;
 }
 
+QString QueueOnceSettled() {
+    QElapsedTimer total, empty;
+    total.start();
+    QString queue;
+    while (total.elapsed() < 15000) {
+        queue = Run("lpstat", {"-o"}).trimmed();
+        if (!queue.isEmpty()) {
+            empty.invalidate();
+        } else if (!empty.isValid()) {
+            empty.start();
+        } else if (empty.elapsed() >= 2000) {
+            break;
+        }
+        QThread::msleep(200);
+    }
+    return queue;
+}
+
 int PageCount(const QString& pdf) {
     const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption);
     const auto match = pages.match(Run("pdfinfo", {pdf}));

@@ -17,6 +17,10 @@ QString MarginPrinter();
 // Waits until `count` PDF files have appeared in the folder and no job is pending; returns their paths, oldest
 // first (fewer when the time runs out).
 QStringList WaitForPdfs(int count, int timeoutMs = 60000);
+// The jobs in the scheduler's queue once it has been seen empty for two seconds in a row (or after 15 s). Requests
+// that reached a frozen scheduler are read in no set order after the thaw: a job given up then may enter the queue
+// after a first look found it empty, and leaves it when the cancel sent for it is read.
+QString QueueOnceSettled();
 // Runs a command and returns its standard output.
 QString Run(const QString& program, const QStringList& arguments);
 int PageCount(const QString& pdf);
