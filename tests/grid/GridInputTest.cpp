@@ -405,10 +405,51 @@ TEST(GridInput, OnKeyDownGetsTheVirtualKeyCodeOfEveryKey) {
         EXPECT_EQ(seen, c.codes) << c.name;
         EXPECT_EQ(lastShift & c.modifiers, c.modifiers) << c.name;
     }
-    seen.clear();
-    // A Cyrillic letter has no code on a US keyboard.
-    QTest::sendKeyEvent(QTest::Press, &g.grid, Qt::Key(0x0424), QString(QChar(0x0444)), Qt::NoModifier);
-    EXPECT_TRUE(seen.empty());
+}
+
+// The desktop names a key by its place too: the XKB keycode, the evdev code + 8.
+void PressKey(QWidget& widget, int key, Qt::KeyboardModifiers modifiers, const QString& text, quint32 scanCode) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, scanCode, 0, 0, text);
+    QApplication::sendEvent(&widget, &press);
+}
+
+TEST(GridInput, OnKeyDownGetsTheKeyByItsPlaceOnEveryLayout) {
+    const struct {
+        const char* name;
+        int key;
+        QString text;
+        quint32 scanCode;
+        Qt::KeyboardModifiers modifiers;
+        int code;
+    } cases[] = {
+        {"a", Qt::Key_A, "a", 38, Qt::NoModifier, 65},
+        {"Russian ф is the key A", 0x0424, "ф", 38, Qt::NoModifier, 65},
+        {"Russian Shift+я is the key Z", 0x042F, "Я", 52, Qt::ShiftModifier, 90},
+        {"Russian Ctrl+с is the key C", 0x0421, "с", 54, Qt::ControlModifier, 67},
+        {"Russian Shift+2 types a quote on the key 2", Qt::Key_QuoteDbl, "\"", 11, Qt::ShiftModifier, 50},
+        {"Russian Shift+3 types the numero sign", 0x2116, "№", 12, Qt::ShiftModifier, 51},
+        {"Russian . is on the key /", Qt::Key_Period, ".", 61, Qt::NoModifier, 191},
+        {"Russian б is the key ,", 0x0411, "б", 59, Qt::NoModifier, 188},
+        {"Russian ё is the key `", 0x0401, "ё", 49, Qt::NoModifier, 192},
+        {"Russian х is the key [", 0x0425, "х", 34, Qt::NoModifier, 219},
+        {"the key beside Left Shift on ISO keyboards", Qt::Key_Slash, "/", 94, Qt::NoModifier, 226},
+        {"German y on the key Z", Qt::Key_Y, "y", 52, Qt::NoModifier, 90},
+        {"Space is known by its name", Qt::Key_Space, " ", 65, Qt::NoModifier, 32},
+        {"Enter is known by its name", Qt::Key_Return, "\r", 36, Qt::NoModifier, 13},
+        {"keypad 1 is known by its name", Qt::Key_1, "1", 87, Qt::KeypadModifier, 97},
+        {"keypad 1 without Num Lock is End", Qt::Key_End, "", 87, Qt::KeypadModifier, 35},
+    };
+    SmallGrid<> g;
+    std::vector<int> seen;
+    g.grid.OnKeyDown = [&](TZtGrid*, int& key, Qt::KeyboardModifiers) {
+        seen.push_back(key);
+        key = 0;
+    };
+    for (const auto& c : cases) {
+        seen.clear();
+        PressKey(g.grid, c.key, c.modifiers, c.text, c.scanCode);
+        EXPECT_EQ(seen, std::vector<int>{c.code}) << c.name;
+    }
 }
 
 TEST(GridInput, AltWithALetterIsNoTyping) {
