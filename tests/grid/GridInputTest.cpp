@@ -452,18 +452,45 @@ TEST(GridInput, OnKeyDownGetsTheKeyByItsPlaceOnEveryLayout) {
     }
 }
 
-TEST(GridInput, AltWithALetterIsNoTyping) {
+// Alt or Ctrl alone make a key a command: OnKeyDown sees it, nothing is typed and no editor opens.
+TEST(GridInput, CtrlOrAltAloneTypesNoCharacter) {
+    const struct {
+        const char* name;
+        int key;
+        QString text;
+        quint32 scanCode;
+        Qt::KeyboardModifiers modifiers;
+        int code;
+        QString typed;
+    } cases[] = {
+        {"Alt+a", Qt::Key_A, "a", 38, Qt::AltModifier, 65, ""},
+        {"Ctrl+1", Qt::Key_1, "1", 10, Qt::ControlModifier, 49, ""},
+        {"Ctrl+-", Qt::Key_Minus, "-", 20, Qt::ControlModifier, 189, ""},
+        {"Ctrl+.", Qt::Key_Period, ".", 60, Qt::ControlModifier, 190, ""},
+        {"Ctrl+Shift+1", Qt::Key_Exclam, "!", 10, Qt::ControlModifier | Qt::ShiftModifier, 49, ""},
+        {"Russian Ctrl+с", 0x0421, "с", 54, Qt::ControlModifier, 67, ""},
+        {"Ctrl+a gives its control character", Qt::Key_A, "\x01", 38, Qt::ControlModifier, 65, "\x01"},
+        {"Ctrl+Alt+1 types", Qt::Key_1, "1", 10, Qt::ControlModifier | Qt::AltModifier, 49, "1"},
+        {"Russian Ctrl+Alt+с types", 0x0421, "с", 54, Qt::ControlModifier | Qt::AltModifier, 67, "с"},
+        {"Shift+1 types", Qt::Key_Exclam, "!", 10, Qt::ShiftModifier, 49, "!"},
+        {"Russian ф types", 0x0424, "ф", 38, Qt::NoModifier, 65, "ф"},
+    };
     SmallGrid<EditorProbe> g;
     g.grid.SetOptions(ztgoDefaultOptions | ztgoEditing | ztgoEasyEdit);
     std::vector<int> keys;
-    std::vector<QChar> typed;
+    QString typed;
     g.grid.OnKeyDown = [&](TZtGrid*, int& key, Qt::KeyboardModifiers) { keys.push_back(key); };
-    g.grid.OnKeyPress = [&](TZtGrid*, QChar& key) { typed.push_back(key); };
-    g.grid.TakeRequests();
-    QTest::keyClick(&g.grid, Qt::Key_A, Qt::AltModifier);
-    EXPECT_EQ(keys, (std::vector<int>{18, 65}));
-    EXPECT_TRUE(typed.empty());
-    EXPECT_TRUE(g.grid.TakeRequests().empty()) << "no editor";
+    g.grid.OnKeyPress = [&](TZtGrid*, QChar& key) { typed += key; };
+    for (const auto& c : cases) {
+        keys.clear();
+        typed.clear();
+        g.grid.TakeRequests();
+        PressKey(g.grid, c.key, c.modifiers, c.text, c.scanCode);
+        EXPECT_EQ(keys, std::vector<int>{c.code}) << c.name;
+        EXPECT_EQ(typed, c.typed) << c.name;
+        const bool printable = !c.typed.isEmpty() && c.typed.front().unicode() >= 32;
+        EXPECT_EQ(g.grid.TakeRequests(), std::vector<bool>(printable ? 1 : 0, true)) << c.name << ": the editor";
+    }
 }
 
 TEST(GridInput, KeysTheGridRefusesLeaveTheRangeAnchor) {
