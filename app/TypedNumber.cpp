@@ -21,8 +21,9 @@ long long ClampedExponent(const QString& text) {
 } // namespace
 
 std::optional<Fixed4> ParseTypedNumber(const QString& text) {
-    static const QRegularExpression number(
-        QStringLiteral("^ *([+-]?)([0-9]+)(?:\\.([0-9]*))?(?:[eE]([+-]?[0-9]+))? *$"));
+    // Anchored at the true end: a "$" would also take a number followed by a line feed.
+    static const QRegularExpression number(QRegularExpression::anchoredPattern(
+        QStringLiteral(" *([+-]?)([0-9]+)(?:\\.([0-9]*))?(?:[eE]([+-]?[0-9]+))? *")));
     const QRegularExpressionMatch match = number.match(text);
     if (!match.hasMatch()) return std::nullopt;
     const bool negative = match.captured(1) == u"-";

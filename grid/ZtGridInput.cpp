@@ -135,11 +135,15 @@ void TZtGrid::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (int key = ztgrid::VirtualKey(*event)) KeyDown(key, event->modifiers());
-    // Alt with a key is a menu accelerator and types nothing; Ctrl+Alt (AltGr on the desktop) does type.
-    if ((event->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) == Qt::AltModifier) return;
+    // Alt with a key is a menu accelerator and types nothing. Ctrl with a key is a command: it may give a control
+    // character (Ctrl+A), never a printable one, whatever the layout puts on the key. Ctrl+Alt (AltGr on the
+    // desktop) does type.
+    const Qt::KeyboardModifiers chord = event->modifiers() & (Qt::AltModifier | Qt::ControlModifier);
+    if (chord == Qt::AltModifier) return;
     for (QChar c : event->text()) {
         // Qt gives the Delete key the character DEL; it is no typing.
-        if (c != QChar(0x7F)) KeyPress(c);
+        if (c == QChar(0x7F) || (chord == Qt::ControlModifier && c.unicode() >= 32)) continue;
+        KeyPress(c);
     }
 }
 

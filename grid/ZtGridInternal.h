@@ -11,7 +11,7 @@ class QKeyEvent;
 namespace ztgrid {
 
 // The platform's virtual key code of a key, as OnKeyDown, the key tables and WM_GRIDKEY carry it: the code a US
-// keyboard gives the key, whatever the Shift state; 0 for a key that has none (letters beyond A to Z among them).
+// keyboard gives the key in its place, whatever the layout and the Shift state; 0 for a key that has none.
 int VirtualKey(const QKeyEvent& event);
 
 // How a column parameter aligns the cell text: "C" centres, else "R" aligns right, else "W" justifies; any other

@@ -1,6 +1,7 @@
 #include "ZtGridInternal.h"
 
 #include <QKeyEvent>
+#include <iterator>
 
 namespace {
 
@@ -21,8 +22,9 @@ constexpr KeyCodes Keys(Qt::Key first, Qt::Key last, int code, int keypadCode = 
     return {first, last, code, keypadCode};
 }
 
-// Qt names a key by the character it types, so the shifted characters of a US keyboard stand for the key they are
-// on: "!" is the key 1. Keys for other letters than A to Z have no code.
+// Without a scan code (events made by programs, the offscreen platform) Qt's name of a key is all there is, and it
+// names the key by the character it types: the shifted characters of a US keyboard stand for the key they are on,
+// "!" is the key 1, and other letters than A to Z have no code.
 constexpr KeyCodes VirtualKeys[] = {
     Key(Qt::Key_Backspace, 8),
     Key(Qt::Key_Tab, 9),
@@ -119,9 +121,37 @@ constexpr KeyCodes VirtualKeys[] = {
     Key(Qt::Key_Zoom, 251),
 };
 
+// The keys that type characters, by their place: each row of the keyboard from the evdev code of its first key, with
+// the codes a US keyboard gives them (0 ends a row). Every layout gives a key the same code, so the Russian letters
+// report the Latin ones on their keys, as they do on the platform whose codes these are.
+struct KeyRow {
+    unsigned FirstEvdev;
+    int Codes[12];
+};
+
+constexpr KeyRow TypingKeys[] = {
+    {2, {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 189, 187}},  // 1 to =
+    {16, {'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', 219, 221}}, // Q to ]
+    {30, {'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', 186, 222, 192}}, // A to `
+    {43, {220, 'Z', 'X', 'C', 'V', 'B', 'N', 'M', 188, 190, 191}},      // \ to /
+    {86, {226}},                                                        // beside Left Shift on ISO keyboards
+};
+
+// Linux desktops, X11 and Wayland alike, give the XKB keycode as the scan code: the evdev code plus 8.
+int TypingKeyCode(quint32 scanCode) {
+    constexpr quint32 EvdevOffset = 8;
+    if (scanCode < EvdevOffset) return 0;
+    const quint32 evdev = scanCode - EvdevOffset;
+    for (const KeyRow& row : TypingKeys)
+        if (evdev >= row.FirstEvdev && evdev - row.FirstEvdev < std::size(row.Codes))
+            return row.Codes[evdev - row.FirstEvdev];
+    return 0;
+}
+
 } // namespace
 
 int ztgrid::VirtualKey(const QKeyEvent& event) {
+    if (const int code = TypingKeyCode(event.nativeScanCode())) return code;
     const int key = event.key();
     const bool keypad = event.modifiers() & Qt::KeypadModifier;
     for (const KeyCodes& codes : VirtualKeys) {

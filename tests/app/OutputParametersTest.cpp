@@ -1,7 +1,10 @@
 #include "MainWindowFixture.h"
 #include "TypedNumber.h"
+#include "ZtGridInplaceEditor.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 
 namespace {
@@ -33,6 +36,9 @@ TEST(TypedNumbers, ParseToTenThousandthsWithTiesToEven) {
         {"1e", std::nullopt},
         {"abc", std::nullopt},
         {"1 2", std::nullopt},
+        {"5\n", std::nullopt},
+        {"5 \n", std::nullopt},
+        {"5\r\n", std::nullopt},
         {"", std::nullopt},
         {"922337203685477.5807", 9223372036854775807},
         {"922337203685477.5808", std::nullopt},
@@ -138,6 +144,21 @@ TEST_F(OutputParameters, ARejectedOrEmptyTextRunsZeroThroughTheChain) {
 
     Window->Handled.clear();
     EXPECT_EQ(Type(1, 5, ""), "0");
+    EXPECT_EQ(Platform.Desktop.Beeps, 1);
+    EXPECT_EQ(Window->Chain(), (std::vector<HandledMessage>{{CC, 0, 5}, {RS, -1, -1}}));
+}
+
+// The edit box keeps a pasted line end; the number before it is still refused.
+TEST_F(OutputParameters, APastedLineFeedMakesTheTextNoNumber) {
+    StartWithPicture(1600, 1200);
+    QGuiApplication::clipboard()->setText(QStringLiteral("5\n"));
+    Window->O->MoveTo({1, 5}, false, false);
+    ASSERT_TRUE(Window->O->ShowEditor(true));
+    Window->O->InplaceEditor()->paste();
+    EXPECT_EQ(Window->O->InplaceEditor()->text(), "5\n");
+    Window->Handled.clear();
+    Window->O->ShowEditor(false);
+    RunQueue();
     EXPECT_EQ(Platform.Desktop.Beeps, 1);
     EXPECT_EQ(Window->Chain(), (std::vector<HandledMessage>{{CC, 0, 5}, {RS, -1, -1}}));
 }

@@ -405,24 +405,92 @@ TEST(GridInput, OnKeyDownGetsTheVirtualKeyCodeOfEveryKey) {
         EXPECT_EQ(seen, c.codes) << c.name;
         EXPECT_EQ(lastShift & c.modifiers, c.modifiers) << c.name;
     }
-    seen.clear();
-    // A Cyrillic letter has no code on a US keyboard.
-    QTest::sendKeyEvent(QTest::Press, &g.grid, Qt::Key(0x0424), QString(QChar(0x0444)), Qt::NoModifier);
-    EXPECT_TRUE(seen.empty());
 }
 
-TEST(GridInput, AltWithALetterIsNoTyping) {
+// The desktop names a key by its place too: the XKB keycode, the evdev code + 8.
+void PressKey(QWidget& widget, int key, Qt::KeyboardModifiers modifiers, const QString& text, quint32 scanCode) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, scanCode, 0, 0, text);
+    QApplication::sendEvent(&widget, &press);
+}
+
+TEST(GridInput, OnKeyDownGetsTheKeyByItsPlaceOnEveryLayout) {
+    const struct {
+        const char* name;
+        int key;
+        QString text;
+        quint32 scanCode;
+        Qt::KeyboardModifiers modifiers;
+        int code;
+    } cases[] = {
+        {"a", Qt::Key_A, "a", 38, Qt::NoModifier, 65},
+        {"Russian ф is the key A", 0x0424, "ф", 38, Qt::NoModifier, 65},
+        {"Russian Shift+я is the key Z", 0x042F, "Я", 52, Qt::ShiftModifier, 90},
+        {"Russian Ctrl+с is the key C", 0x0421, "с", 54, Qt::ControlModifier, 67},
+        {"Russian Shift+2 types a quote on the key 2", Qt::Key_QuoteDbl, "\"", 11, Qt::ShiftModifier, 50},
+        {"Russian Shift+3 types the numero sign", 0x2116, "№", 12, Qt::ShiftModifier, 51},
+        {"Russian . is on the key /", Qt::Key_Period, ".", 61, Qt::NoModifier, 191},
+        {"Russian б is the key ,", 0x0411, "б", 59, Qt::NoModifier, 188},
+        {"Russian ё is the key `", 0x0401, "ё", 49, Qt::NoModifier, 192},
+        {"Russian х is the key [", 0x0425, "х", 34, Qt::NoModifier, 219},
+        {"the key beside Left Shift on ISO keyboards", Qt::Key_Slash, "/", 94, Qt::NoModifier, 226},
+        {"German y on the key Z", Qt::Key_Y, "y", 52, Qt::NoModifier, 90},
+        {"Space is known by its name", Qt::Key_Space, " ", 65, Qt::NoModifier, 32},
+        {"Enter is known by its name", Qt::Key_Return, "\r", 36, Qt::NoModifier, 13},
+        {"keypad 1 is known by its name", Qt::Key_1, "1", 87, Qt::KeypadModifier, 97},
+        {"keypad 1 without Num Lock is End", Qt::Key_End, "", 87, Qt::KeypadModifier, 35},
+    };
+    SmallGrid<> g;
+    std::vector<int> seen;
+    g.grid.OnKeyDown = [&](TZtGrid*, int& key, Qt::KeyboardModifiers) {
+        seen.push_back(key);
+        key = 0;
+    };
+    for (const auto& c : cases) {
+        seen.clear();
+        PressKey(g.grid, c.key, c.modifiers, c.text, c.scanCode);
+        EXPECT_EQ(seen, std::vector<int>{c.code}) << c.name;
+    }
+}
+
+// Alt or Ctrl alone make a key a command: OnKeyDown sees it, nothing is typed and no editor opens.
+TEST(GridInput, CtrlOrAltAloneTypesNoCharacter) {
+    const struct {
+        const char* name;
+        int key;
+        QString text;
+        quint32 scanCode;
+        Qt::KeyboardModifiers modifiers;
+        int code;
+        QString typed;
+    } cases[] = {
+        {"Alt+a", Qt::Key_A, "a", 38, Qt::AltModifier, 65, ""},
+        {"Ctrl+1", Qt::Key_1, "1", 10, Qt::ControlModifier, 49, ""},
+        {"Ctrl+-", Qt::Key_Minus, "-", 20, Qt::ControlModifier, 189, ""},
+        {"Ctrl+.", Qt::Key_Period, ".", 60, Qt::ControlModifier, 190, ""},
+        {"Ctrl+Shift+1", Qt::Key_Exclam, "!", 10, Qt::ControlModifier | Qt::ShiftModifier, 49, ""},
+        {"Russian Ctrl+с", 0x0421, "с", 54, Qt::ControlModifier, 67, ""},
+        {"Ctrl+a gives its control character", Qt::Key_A, "\x01", 38, Qt::ControlModifier, 65, "\x01"},
+        {"Ctrl+Alt+1 types", Qt::Key_1, "1", 10, Qt::ControlModifier | Qt::AltModifier, 49, "1"},
+        {"Russian Ctrl+Alt+с types", 0x0421, "с", 54, Qt::ControlModifier | Qt::AltModifier, 67, "с"},
+        {"Shift+1 types", Qt::Key_Exclam, "!", 10, Qt::ShiftModifier, 49, "!"},
+        {"Russian ф types", 0x0424, "ф", 38, Qt::NoModifier, 65, "ф"},
+    };
     SmallGrid<EditorProbe> g;
     g.grid.SetOptions(ztgoDefaultOptions | ztgoEditing | ztgoEasyEdit);
     std::vector<int> keys;
-    std::vector<QChar> typed;
+    QString typed;
     g.grid.OnKeyDown = [&](TZtGrid*, int& key, Qt::KeyboardModifiers) { keys.push_back(key); };
-    g.grid.OnKeyPress = [&](TZtGrid*, QChar& key) { typed.push_back(key); };
-    g.grid.TakeRequests();
-    QTest::keyClick(&g.grid, Qt::Key_A, Qt::AltModifier);
-    EXPECT_EQ(keys, (std::vector<int>{18, 65}));
-    EXPECT_TRUE(typed.empty());
-    EXPECT_TRUE(g.grid.TakeRequests().empty()) << "no editor";
+    g.grid.OnKeyPress = [&](TZtGrid*, QChar& key) { typed += key; };
+    for (const auto& c : cases) {
+        keys.clear();
+        typed.clear();
+        g.grid.TakeRequests();
+        PressKey(g.grid, c.key, c.modifiers, c.text, c.scanCode);
+        EXPECT_EQ(keys, std::vector<int>{c.code}) << c.name;
+        EXPECT_EQ(typed, c.typed) << c.name;
+        const bool printable = !c.typed.isEmpty() && c.typed.front().unicode() >= 32;
+        EXPECT_EQ(g.grid.TakeRequests(), std::vector<bool>(printable ? 1 : 0, true)) << c.name << ": the editor";
+    }
 }
 
 TEST(GridInput, KeysTheGridRefusesLeaveTheRangeAnchor) {
