@@ -29,6 +29,12 @@ int Byte(const QByteArray& file, qsizetype at) {
     return static_cast<unsigned char>(file[at]);
 }
 
+// The pixels of one MCU of the scan, which restart intervals and MCU rows count: a scan of one component has MCUs
+// of one block, whatever its sampling factors say (this reader takes only scans of every component).
+QSize ScanMcuSize(const jpeg_decompress_struct& info) {
+    return info.comps_in_scan == 1 ? QSize(DCTSIZE, DCTSIZE) : JpegMcuSize(info);
+}
+
 } // namespace
 
 JpegRestartPoints::JpegRestartPoints(const QByteArray& file, const jpeg_decompress_struct& info) {
@@ -55,9 +61,8 @@ JpegRestartPoints::JpegRestartPoints(const QByteArray& file, const jpeg_decompre
         return;
     }
 
-    const bool single = info.num_components == 1;
-    const int mcuWidth = single ? DCTSIZE : info.max_h_samp_factor * DCTSIZE;
-    const int mcuHeight = single ? DCTSIZE : info.max_v_samp_factor * DCTSIZE;
+    const QSize mcu = ScanMcuSize(info);
+    const int mcuWidth = mcu.width(), mcuHeight = mcu.height();
     const std::int64_t mcusPerRow = (info.image_width + mcuWidth - 1) / mcuWidth;
     const char* data = file.constData();
     std::int64_t markers = 0;
@@ -86,10 +91,8 @@ void JpegRestartPoints::RecordWhileDecoding(jpeg_decompress_struct* jpeg, const 
     DecodeMcu = jpeg->entropy->decode_mcu;
     RecordedFile = file;
     McusDecoded = 0;
-    // A scan of one component has MCUs of one block, in rows of blocks of that component.
-    McuRowHeight = jpeg->comps_in_scan == 1 ? DCTSIZE * jpeg->max_v_samp_factor / jpeg->cur_comp_info[0]->v_samp_factor
-                                            : DCTSIZE * jpeg->max_v_samp_factor;
-    EntryHeight = DCTSIZE * jpeg->max_v_samp_factor;
+    McuRowHeight = ScanMcuSize(*jpeg).height();
+    EntryHeight = JpegMcuSize(*jpeg).height();
     jpeg->client_data = this;
     jpeg->entropy->decode_mcu = RecordingDecodeMcu;
 }
