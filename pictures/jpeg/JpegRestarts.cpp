@@ -276,9 +276,10 @@ bool DecodeCheckRows(JpegDecompressor* jpeg, JSAMPLE* pixels,
 
 bool ResumedDecodeMatches(void (*tamper)(JpegEntropyState&)) {
     const QByteArray file = CheckPicture();
+    JpegRestartPoints points; // outlives the decode that records them
     JpegDecompressor top;
     if (file.isEmpty() || !ReadJpegHeader(&top, &file, CheckMemoryLimit)) return false;
-    JpegRestartPoints points(file, top.Info, true);
+    points = JpegRestartPoints(file, top.Info, true);
     std::vector<JSAMPLE> whole(std::size_t{CheckRowBytes} * CheckHeight);
     if (!DecodeCheckRows(&top, whole.data(),
                          [&](jpeg_decompress_struct* started) { points.RecordWhileDecoding(started, file); }))
