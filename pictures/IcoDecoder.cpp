@@ -1,6 +1,7 @@
 #include "IcoDecoder.h"
 
 #include "BmpPixels.h"
+#include "QtImageDecoder.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -66,10 +67,12 @@ bool Outranks(const IconImage& a, const IconImage& b) {
 }
 
 QImage DecodePng(const IconImage& image, std::int64_t memoryLimit) {
+    CheckPictureSize(image.Width, image.Height, memoryLimit);
+    // Qt's image of a 16-bit PNG takes twice the bytes of the bitmap checked above.
+    const ImageReaderAllocationLimit limit(memoryLimit);
     QByteArray bytes = PngBytes(image.Data);
     QBuffer buffer(&bytes);
     QImageReader reader(&buffer, "png");
-    CheckPictureSize(image.Width, image.Height, memoryLimit);
     const QImage pixels = reader.read();
     if (pixels.isNull()) throw PictureError("damaged PNG image in the icon");
     return FlattenOverWhite(pixels.convertToFormat(QImage::Format_ARGB32));

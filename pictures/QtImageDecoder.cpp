@@ -40,23 +40,6 @@ int OrientationOf(const QByteArray& file, QtImageFormat format) {
     return 1;
 }
 
-// Qt's limit on the images its readers allocate is process-wide: set to the picture's limit for one read.
-class AllocationLimit {
-public:
-    explicit AllocationLimit(std::int64_t bytes) : Previous(QImageReader::allocationLimit()) {
-        constexpr std::int64_t MiB = 1 << 20;
-        // Qt refuses an image of the limit in whole megabytes or more.
-        QImageReader::setAllocationLimit(
-            static_cast<int>(std::min<std::int64_t>(bytes / MiB + 1, std::numeric_limits<int>::max())));
-    }
-    ~AllocationLimit() { QImageReader::setAllocationLimit(Previous); }
-    AllocationLimit(const AllocationLimit&) = delete;
-    AllocationLimit& operator=(const AllocationLimit&) = delete;
-
-private:
-    int Previous;
-};
-
 // Composites 16-bit samples over white before they are rounded to 8 bits, so that no precision is lost early.
 QImage FlattenDeepOverWhite(QImage image) {
     image.convertTo(QImage::Format_RGBA64);
@@ -82,12 +65,23 @@ QImage ToRgb32OverWhite(QImage image) {
 
 } // namespace
 
+ImageReaderAllocationLimit::ImageReaderAllocationLimit(std::int64_t bytes) : Previous(QImageReader::allocationLimit()) {
+    constexpr std::int64_t MiB = 1 << 20;
+    // Qt refuses an image of the limit in whole megabytes or more.
+    QImageReader::setAllocationLimit(
+        static_cast<int>(std::min<std::int64_t>(bytes / MiB + 1, std::numeric_limits<int>::max())));
+}
+
+ImageReaderAllocationLimit::~ImageReaderAllocationLimit() {
+    QImageReader::setAllocationLimit(Previous);
+}
+
 QImage DecodeWithQt(const QByteArray& file, QtImageFormat format, std::int64_t memoryLimit) {
     QByteArray bytes = file;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     // Set before the header is read: Qt's reader of animated WebP files allocates the canvas there.
-    const AllocationLimit limit(memoryLimit);
+    const ImageReaderAllocationLimit limit(memoryLimit);
     QImageReader reader(&buffer, FormatName(format));
     // The name's extension chose the format; the orientation is applied below, the same way for every format.
     reader.setAutoDetectImageFormat(false);

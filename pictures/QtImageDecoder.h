@@ -11,3 +11,16 @@ enum class QtImageFormat { Png, Gif, Tiff, WebP };
 // precision until the one step down to 8 bits. Raises PictureError for a damaged or unsupported file and, before
 // decoding, for a picture whose 32-bit bitmap would exceed memoryLimit (the reader's own image is held to it too).
 QImage DecodeWithQt(const QByteArray& file, QtImageFormat format, std::int64_t memoryLimit);
+
+// Qt's limit on the images its readers allocate is process-wide: held at a picture's memory limit while one of
+// these lives, for one read, and put back after.
+class ImageReaderAllocationLimit {
+public:
+    explicit ImageReaderAllocationLimit(std::int64_t bytes);
+    ~ImageReaderAllocationLimit();
+    ImageReaderAllocationLimit(const ImageReaderAllocationLimit&) = delete;
+    ImageReaderAllocationLimit& operator=(const ImageReaderAllocationLimit&) = delete;
+
+private:
+    int Previous;
+};

@@ -199,6 +199,30 @@ TEST(HeldJpeg, PartsFarDownAreDecodedFromThePointAboveThem) {
     }
 }
 
+// Resuming relies on a mirror of libjpeg-turbo's private decoder state; a library laid out otherwise must not put
+// wrong pixels on paper.
+TEST(HeldJpeg, HuffmanStatesAreRecordedOnlyWhereResumingThemWasTried) {
+    // This machine's libjpeg-turbo resumes as mirrored (the test above needs it too).
+    EXPECT_TRUE(HuffmanResumeWorks());
+    EXPECT_TRUE(ResumedDecodeMatches());
+    // States resumed wrongly: a DC value off by one, the bits read ahead lost.
+    void (*const mismatches[])(JpegEntropyState&) = {
+        [](JpegEntropyState& state) { ++state.LastDc[0]; },
+        [](JpegEntropyState& state) { --state.LastDc[2]; },
+        [](JpegEntropyState& state) { state.BitCount = 0; },
+    };
+    for (auto* mismatch : mismatches)
+        EXPECT_FALSE(ResumedDecodeMatches(mismatch));
+
+    // Then nothing is recorded, and a part far down is decoded from the top.
+    const QByteArray file = EncodeJpeg(RgbJpegRecipe(Photo(640, 1024)));
+    JpegRestartPoints points(file, JpegHeader(file).Info, ResumedDecodeMatches(mismatches[0]));
+    EXPECT_EQ(DecodeJpegPart(file, 8, QRect(0, 0, 80, 128), NoLimit, &points), WholeDecode(file, 8));
+    EXPECT_EQ(points.Before(1000).Row, 0);
+    const QRect part(100, 950, 118, 60);
+    EXPECT_EQ(DecodeJpegPart(file, 1, part, NoLimit, &points), WholeDecode(file).copy(part));
+}
+
 TEST(HeldJpeg, ReducedPixelsAreThoseOfAScaledDecodeOrFiner) {
     const QByteArray file = EncodeJpeg(RgbJpegRecipe(Photo(2400, 1600)));
     LoadedPicture picture = DecodeJpeg(file, NoLimit);

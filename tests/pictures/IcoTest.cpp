@@ -1,3 +1,4 @@
+#include "FormatBuilders.h"
 #include "PictureFile.h"
 #include "PictureTestSupport.h"
 
@@ -155,6 +156,30 @@ TEST_F(IcoFiles, PngImageIsCompositedOverWhite) {
     EXPECT_EQ(image.pixel(0, 0), qRgb(0, 0, 255));
     EXPECT_EQ(image.pixel(1, 0), White);
     EXPECT_THROW(LoadPictureFile(Write("png.ico", MakeIco({{png, 32}})), 4 * 2 * 4 - 1), PictureError);
+}
+
+// Qt's reader of an icon's PNG image is held to the loader's bound, not to its own default.
+TEST_F(IcoFiles, PngImageStaysWithinTheMemoryLimit) {
+    QImage deep(1200, 1200, QImage::Format_RGBA64);
+    deep.fill(QColor(0, 0, 255));
+    const QByteArray deepPng = QtWritten(deep, "png");
+    ASSERT_EQ(QImage::fromData(deepPng).depth(), 64);
+    const QByteArray deepIcon = MakeIco({{deepPng, 32}});
+    EXPECT_EQ(LoadPictureFile(Write("deep.ico", deepIcon), NoLimit).Image.pixel(0, 0), qRgb(0, 0, 255));
+    // Its 32-bit bitmap (5.5 MB) fits in 8 MB; the 16-bit image Qt reads first (11 MB) does not.
+    const std::int64_t limit = 8 << 20;
+    EXPECT_THROW(LoadPictureFile(Write("deep.ico", deepIcon), limit), PictureError);
+
+    // A header claiming more than the limit allows is refused before Qt allocates anything.
+    for (const auto& [width, height] : {std::pair{1200u, 1800u}, std::pair{100000u, 100000u}}) {
+        SCOPED_TRACE(width);
+        try {
+            LoadPictureFile(Write("claim.ico", MakeIco({{PngClaiming(deepPng, width, height), 32}})), limit);
+            ADD_FAILURE() << "loaded";
+        } catch (const PictureError& error) {
+            EXPECT_STREQ(error.what(), "the picture is too large for the memory limit");
+        }
+    }
 }
 
 TEST_F(IcoFiles, DamagedIconsFail) {

@@ -83,8 +83,7 @@ bool StartDecoding(JpegDecompressor* jpeg, RowTarget* target) {
 
 bool DecodeRow(JpegDecompressor* jpeg, RowTarget* target) {
     if (setjmp(jpeg->Errors.Jump)) return false;
-    jpeg_read_raw_data(&jpeg->Info, target->Components,
-                       static_cast<JDIMENSION>(jpeg->Info.max_v_samp_factor * DCTSIZE));
+    jpeg_read_raw_data(&jpeg->Info, target->Components, static_cast<JDIMENSION>(JpegMcuSize(jpeg->Info).height()));
     return true;
 }
 
@@ -278,8 +277,8 @@ struct JpegBlocks::Reader {
             Fail();
     }
 
-    int McuWidth() const { return Jpeg->Info.max_h_samp_factor * DCTSIZE; }
-    int McuHeight() const { return Jpeg->Info.max_v_samp_factor * DCTSIZE; }
+    int McuWidth() const { return JpegMcuSize(Jpeg->Info).width(); }
+    int McuHeight() const { return JpegMcuSize(Jpeg->Info).height(); }
     int ImcuRows() const { return RoundUp(Height, McuHeight()) / McuHeight(); }
 
     // The last restart point at or above the iMCU row, at the start of an iMCU row; the top when there is none.

@@ -4,6 +4,7 @@
 // block copier only.
 
 #include <QByteArray>
+#include <QSize>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +38,10 @@ public:
 
 using JpegDecompressor = JpegObject<jpeg_decompress_struct>;
 using JpegCompressor = JpegObject<jpeg_compress_struct>;
+
+// The pixels of libjpeg's MCU where a scan holds every component (its iMCU): the largest sampling factors in
+// blocks, at the output scale 1 / denominator. libjpeg decodes and crops in these units.
+QSize JpegMcuSize(const jpeg_decompress_struct& info, int denominator = 1);
 
 // The functions that call libjpeg run it under a jump point and return false when it failed. They hold no object
 // with a destructor (longjmp would skip it); what must be destroyed lives in the caller.

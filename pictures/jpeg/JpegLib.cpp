@@ -41,6 +41,10 @@ void RouteJpegErrors(jpeg_common_struct& info, JpegErrors& errors) {
     errors.Manager.emit_message = OnJpegMessage;
 }
 
+QSize JpegMcuSize(const jpeg_decompress_struct& info, int denominator) {
+    return QSize(info.max_h_samp_factor * DCTSIZE / denominator, info.max_v_samp_factor * DCTSIZE / denominator);
+}
+
 namespace {
 
 // Called under the caller's jump point.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <jpegint.h>
 
 namespace {
@@ -29,9 +30,18 @@ int Byte(const QByteArray& file, qsizetype at) {
     return static_cast<unsigned char>(file[at]);
 }
 
+// The pixels of one MCU of the scan, which restart intervals and MCU rows count: a scan of one component has MCUs
+// of one block, whatever its sampling factors say (this reader takes only scans of every component).
+QSize ScanMcuSize(const jpeg_decompress_struct& info) {
+    return info.comps_in_scan == 1 ? QSize(DCTSIZE, DCTSIZE) : JpegMcuSize(info);
+}
+
 } // namespace
 
-JpegRestartPoints::JpegRestartPoints(const QByteArray& file, const jpeg_decompress_struct& info) {
+JpegRestartPoints::JpegRestartPoints(const QByteArray& file, const jpeg_decompress_struct& info)
+    : JpegRestartPoints(file, info, HuffmanResumeWorks()) {}
+
+JpegRestartPoints::JpegRestartPoints(const QByteArray& file, const jpeg_decompress_struct& info, bool recordStates) {
     if (info.progressive_mode || info.arith_code || info.comps_in_scan != info.num_components) return;
     // The segments up to the scan's header; a file with stray bytes between them gets no points.
     qsizetype at = 2, scan = 0;
@@ -51,13 +61,12 @@ JpegRestartPoints::JpegRestartPoints(const QByteArray& file, const jpeg_decompre
     Header = file.left(scan);
     PictureHeight = static_cast<int>(info.image_height);
     if (info.restart_interval == 0) {
-        Recording = KnownHuffmanDecoder;
+        Recording = KnownHuffmanDecoder && recordStates;
         return;
     }
 
-    const bool single = info.num_components == 1;
-    const int mcuWidth = single ? DCTSIZE : info.max_h_samp_factor * DCTSIZE;
-    const int mcuHeight = single ? DCTSIZE : info.max_v_samp_factor * DCTSIZE;
+    const QSize mcu = ScanMcuSize(info);
+    const int mcuWidth = mcu.width(), mcuHeight = mcu.height();
     const std::int64_t mcusPerRow = (info.image_width + mcuWidth - 1) / mcuWidth;
     const char* data = file.constData();
     std::int64_t markers = 0;
@@ -86,10 +95,8 @@ void JpegRestartPoints::RecordWhileDecoding(jpeg_decompress_struct* jpeg, const 
     DecodeMcu = jpeg->entropy->decode_mcu;
     RecordedFile = file;
     McusDecoded = 0;
-    // A scan of one component has MCUs of one block, in rows of blocks of that component.
-    McuRowHeight = jpeg->comps_in_scan == 1 ? DCTSIZE * jpeg->max_v_samp_factor / jpeg->cur_comp_info[0]->v_samp_factor
-                                            : DCTSIZE * jpeg->max_v_samp_factor;
-    EntryHeight = DCTSIZE * jpeg->max_v_samp_factor;
+    McuRowHeight = ScanMcuSize(*jpeg).height();
+    EntryHeight = JpegMcuSize(*jpeg).height();
     jpeg->client_data = this;
     jpeg->entropy->decode_mcu = RecordingDecodeMcu;
 }
@@ -184,4 +191,118 @@ void JpegRestartEntry::SkipInput(j_decompress_ptr info, long count) {
     }
     manager->next_input_byte += count;
     manager->bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
+namespace {
+
+constexpr int CheckWidth = 48;
+constexpr int CheckHeight = 64;
+constexpr int CheckRowBytes = CheckWidth * 3;
+constexpr std::int64_t CheckMemoryLimit = std::int64_t{16} << 20;
+
+// The check picture's file, in a buffer far larger than it needs: libjpeg filling it is a failure.
+struct CheckPictureOutput {
+    jpeg_destination_mgr Manager{}; // first: libjpeg hands back a pointer to it
+    std::vector<JOCTET> Bytes = std::vector<JOCTET>(std::size_t{1} << 16);
+
+    CheckPictureOutput() {
+        Manager.init_destination = [](j_compress_ptr info) {
+            auto* output = reinterpret_cast<CheckPictureOutput*>(info->dest);
+            output->Manager.next_output_byte = output->Bytes.data();
+            output->Manager.free_in_buffer = output->Bytes.size();
+        };
+        Manager.empty_output_buffer = [](j_compress_ptr info) -> boolean {
+            ERREXIT(info, JERR_BUFFER_SIZE);
+            return FALSE;
+        };
+        Manager.term_destination = [](j_compress_ptr) {};
+    }
+};
+
+// Dark red 4:2:0 pixels that vary from block to block, so that the bits read ahead and the last DC value of every
+// component are seldom 0 where a decode is entered.
+bool EncodeCheckPicture(JpegCompressor* jpeg, CheckPictureOutput* output) {
+    if (setjmp(jpeg->Errors.Jump)) return false;
+    jpeg_create_compress(&jpeg->Info);
+    jpeg->Info.dest = &output->Manager;
+    jpeg->Info.image_width = CheckWidth;
+    jpeg->Info.image_height = CheckHeight;
+    jpeg->Info.input_components = 3;
+    jpeg->Info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&jpeg->Info);
+    jpeg_start_compress(&jpeg->Info, TRUE);
+    JSAMPLE row[CheckRowBytes];
+    while (jpeg->Info.next_scanline < CheckHeight) {
+        const int y = static_cast<int>(jpeg->Info.next_scanline);
+        for (int x = 0; x < CheckWidth; ++x) {
+            row[3 * x] = static_cast<JSAMPLE>(140 + (x * 7 + y * 13) % 50);
+            row[3 * x + 1] = static_cast<JSAMPLE>(10 + (x * y) % 40);
+            row[3 * x + 2] = static_cast<JSAMPLE>(10 + (x ^ y) * 5 % 40);
+        }
+        JSAMPROW rows[] = {row};
+        jpeg_write_scanlines(&jpeg->Info, rows, 1);
+    }
+    jpeg_finish_compress(&jpeg->Info);
+    return true;
+}
+
+QByteArray CheckPicture() {
+    CheckPictureOutput output;
+    JpegCompressor jpeg;
+    if (!EncodeCheckPicture(&jpeg, &output)) return {};
+    return QByteArray(reinterpret_cast<const char*>(output.Bytes.data()),
+                      static_cast<qsizetype>(output.Bytes.size() - output.Manager.free_in_buffer));
+}
+
+// Decodes every row of jpeg, its header read, into rows of CheckRowBytes at pixels. Without smoothing across the
+// edges of MCU rows, the rows entered part-way down are the same pixels as those decoded from the top.
+// started: what to do to the decoder once it has started, before it decodes anything.
+bool DecodeCheckRows(JpegDecompressor* jpeg, JSAMPLE* pixels,
+                     const std::function<void(jpeg_decompress_struct*)>& started) {
+    if (setjmp(jpeg->Errors.Jump)) return false;
+    jpeg->Info.out_color_space = JCS_RGB;
+    jpeg->Info.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&jpeg->Info);
+    started(&jpeg->Info);
+    while (jpeg->Info.output_scanline < jpeg->Info.output_height) {
+        JSAMPROW row = pixels + std::ptrdiff_t{CheckRowBytes} * jpeg->Info.output_scanline;
+        jpeg_read_scanlines(&jpeg->Info, &row, 1);
+    }
+    jpeg_finish_decompress(&jpeg->Info);
+    return true;
+}
+
+} // namespace
+
+bool ResumedDecodeMatches(void (*tamper)(JpegEntropyState&)) {
+    const QByteArray file = CheckPicture();
+    JpegRestartPoints points; // outlives the decode that records them
+    JpegDecompressor top;
+    if (file.isEmpty() || !ReadJpegHeader(&top, &file, CheckMemoryLimit)) return false;
+    points = JpegRestartPoints(file, top.Info, true);
+    std::vector<JSAMPLE> whole(std::size_t{CheckRowBytes} * CheckHeight);
+    if (!DecodeCheckRows(&top, whole.data(),
+                         [&](jpeg_decompress_struct* started) { points.RecordWhileDecoding(started, file); }))
+        return false;
+    bool resumed = false;
+    for (int row = 1; row < CheckHeight; ++row) {
+        JpegRestartPoints::Point point = points.Before(row);
+        if (point.Row != row || !point.Resume) continue;
+        if (tamper) tamper(*point.Resume);
+        JpegRestartEntry entry(file, points, point);
+        JpegDecompressor rest;
+        std::vector<JSAMPLE> rows(std::size_t{CheckRowBytes} * static_cast<std::size_t>(CheckHeight - row));
+        if (!entry.ReadHeader(&rest, CheckMemoryLimit) ||
+            !DecodeCheckRows(&rest, rows.data(),
+                             [&](jpeg_decompress_struct* started) { entry.ResumeAfterStart(started); }) ||
+            !std::equal(rows.begin(), rows.end(), whole.begin() + std::ptrdiff_t{CheckRowBytes} * row))
+            return false;
+        resumed = true;
+    }
+    return resumed;
+}
+
+bool HuffmanResumeWorks() {
+    static const bool works = ResumedDecodeMatches();
+    return works;
 }

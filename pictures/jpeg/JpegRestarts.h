@@ -30,9 +30,11 @@ public:
 
     JpegRestartPoints() = default;
     // The restart points of file, whose header info has read; none for a file of several scans. A one-scan
-    // Huffman-coded file without restart markers gets its points from RecordWhileDecoding, when the libjpeg-turbo
-    // that decodes it is one whose decoder state this program knows.
+    // Huffman-coded file without restart markers gets its points from RecordWhileDecoding, when recordStates and
+    // the libjpeg-turbo that decodes it is one whose decoder state this program knows; by default, where
+    // HuffmanResumeWorks().
     JpegRestartPoints(const QByteArray& file, const jpeg_decompress_struct& info);
+    JpegRestartPoints(const QByteArray& file, const jpeg_decompress_struct& info, bool recordStates);
 
     // Records a point at each MCU row that jpeg, a decode of the whole file from the top just started, enters and
     // that has none yet. jpeg reads the file from memory and must end before these points do.
@@ -61,6 +63,16 @@ private:
     int McuRowHeight = 0;
     int EntryHeight = 0; // points lie on multiples of it (libjpeg's rows of MCUs of all components)
 };
+
+// Whether resuming libjpeg-turbo's Huffman decoder where a decode from the top recorded its state gives what that
+// decode gives, tried on a small picture made here: the rows from each recorded point on, decoded entered there,
+// against the same rows decoded from the top. False when nothing was recorded. tamper, when given, changes each
+// state before it is resumed, as a library whose decoder this program mirrors wrongly would.
+bool ResumedDecodeMatches(void (*tamper)(JpegEntropyState&) = nullptr);
+
+// ResumedDecodeMatches() for the libjpeg-turbo this process runs, tried at the first use, so that a library whose
+// decoder state differs from the mirror here decodes from the top instead of putting wrong pixels on paper.
+bool HuffmanResumeWorks();
 
 // The rows of a file from one of its restart points on, given to libjpeg as a JPEG file of their own: the file's
 // header saying how high they are, then the file's data from the point.

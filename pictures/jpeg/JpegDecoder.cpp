@@ -171,8 +171,8 @@ QImage DecodeJpegPart(const QByteArray& file, int denominator, const QRect& area
 
     // libjpeg smooths colour across the edges of what it decodes, so one MCU more on each side is decoded and cut
     // off. Its columns start on an MCU's edge.
-    const int mcuWidth = jpeg.Info.max_h_samp_factor * DCTSIZE / denominator;
-    const int mcuHeight = jpeg.Info.max_v_samp_factor * DCTSIZE / denominator;
+    const QSize mcu = JpegMcuSize(jpeg.Info, denominator);
+    const int mcuWidth = mcu.width(), mcuHeight = mcu.height();
     const QRect decoded = area.adjusted(-mcuWidth, -mcuHeight, mcuWidth, mcuHeight).intersected(picture);
     const std::int64_t decodedBytes = std::int64_t{decoded.width() + decoded.left() % mcuWidth} * decoded.height() * 4;
     const std::int64_t pixelBytes = decoded == area ? 0 : std::int64_t{area.width()} * area.height() * 4;
