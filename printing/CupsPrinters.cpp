@@ -16,6 +16,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <cmath>
 #include <cups/cups.h>
 #include <linux/sockios.h>
@@ -263,21 +264,19 @@ void SubmitToSpooler(const QString& printer, const QByteArray& media, const QStr
 }
 
 // Written afresh rather than copied: a copy would take the temporary file's private mode, where the user expects
-// the mode that new files get (0666 less the umask).
+// the mode that new files get (0666 less the umask). Written aside and renamed over the target when whole, so that
+// a failure leaves the target as it was and no part of a document behind.
 void SaveAs(const QString& target, const QString& pdfPath) {
     QFile source(pdfPath);
     if (!source.open(QIODevice::ReadOnly)) throw PrinterError("cannot read " + pdfPath.toStdString());
-    if (QFile::exists(target) && !QFile::remove(target)) throw PrinterError("cannot replace " + target.toStdString());
-    QFile saved(target);
+    QSaveFile saved(target);
     bool written = saved.open(QIODevice::WriteOnly);
     while (written && !source.atEnd()) {
         const QByteArray chunk = source.read(1 << 20);
         written = !chunk.isEmpty() && saved.write(chunk) == chunk.size();
     }
-    if (!written || !saved.flush()) {
-        saved.remove();
-        throw PrinterError("cannot write " + target.toStdString());
-    }
+    if (!written || !saved.commit())
+        throw PrinterError("cannot write " + target.toStdString() + ": " + saved.errorString().toStdString());
 }
 
 } // namespace
