@@ -60,8 +60,13 @@ std::array<TypedLength, 4> ReadMargins(const QString& value) {
 }
 
 QPageSize ReadPaper(const QString& value) {
-    for (const auto id : {QPageSize::A4, QPageSize::A3, QPageSize::A5, QPageSize::Letter, QPageSize::Legal})
-        if (value.compare(QPageSize::name(id), Qt::CaseInsensitive) == 0) return QPageSize(id);
+    const std::pair<const char*, QPageSize::PageSizeId> named[] = {{"A4", QPageSize::A4},
+                                                                   {"A3", QPageSize::A3},
+                                                                   {"A5", QPageSize::A5},
+                                                                   {"Letter", QPageSize::Letter},
+                                                                   {"Legal", QPageSize::Legal}};
+    for (const auto& [name, id] : named)
+        if (value.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return QPageSize(id);
     static const QRegularExpression custom(u'^' + NumberPattern + u'x' + NumberPattern + QStringLiteral("mm$"),
                                            QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = custom.match(value.trimmed());
