@@ -210,9 +210,10 @@ private:
         }
         if (!red.isEmpty()) throw CommandFailure{PosterExit::OutOfRange, red.join(u'\n')};
         if (Window->GSel->ColCount() < 2 || Window->GSel->RowCount() < 2)
-            throw CommandFailure{PosterExit::OutOfRange,
-                                 CommandLine::tr("the sheets cannot be laid out: the overlap leaves no step from one "
-                                                 "sheet to the next")};
+            throw CommandFailure{
+                PosterExit::OutOfRange,
+                CommandLine::tr("the sheets cannot be laid out: no step from one sheet to the next, or more "
+                                "sheets than the sheet grid holds")};
     }
 
     int SheetColumns() const { return Window->GSel->ColCount() - 1; }
