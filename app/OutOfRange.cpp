@@ -1,36 +1,41 @@
 #include "UMain.h"
 
-bool TFMain::CannotBePrinted(int ARow) const {
+OutOfRange TFMain::OutOfRangeOf(int ARow) const {
     const int c = TrimToInt(O->GetCell(3, ARow));
     const int pw = ReadTableInt(21, 3), ph = ReadTableInt(22, 3);
+    const auto when = [](bool out, OutOfRange reason) { return out ? reason : OutOfRange::None; };
     switch (ARow) {
     case 1:
-        return c < State.Dpi[1]; // narrower than an inch
+        return when(c < State.Dpi[1], OutOfRange::UnderAnInch);
     case 2:
-        return c < State.Dpi[0];
+        return when(c < State.Dpi[0], OutOfRange::UnderAnInch);
     case 3:
     case 4:
-        return TrimToInt(O->GetCell(1, ARow)) < 1; // less than a pixel per centimetre
+        return when(TrimToInt(O->GetCell(1, ARow)) < 1, OutOfRange::UnderAPixelPerCentimetre);
     case 5:
-        return pw / 2 <= c; // overlapping half the printable width
+        return when(pw / 2 <= c, OutOfRange::HalfThePrintableArea);
     case 6:
-        return ph / 2 <= c;
+        return when(ph / 2 <= c, OutOfRange::HalfThePrintableArea);
     case 7:
     case 9:
-        return pw < 1 || c < ReadTableInt(ARow == 7 ? 3 : 5, 3); // inside the printer's unprintable margin
+        if (pw < 1) return OutOfRange::NoPrintableArea;
+        return when(c < ReadTableInt(ARow == 7 ? 3 : 5, 3), OutOfRange::InsidePrinterMargin);
     case 8:
     case 10:
-        return ph < 1 || c < ReadTableInt(ARow == 8 ? 4 : 6, 3);
+        if (ph < 1) return OutOfRange::NoPrintableArea;
+        return when(c < ReadTableInt(ARow == 8 ? 4 : 6, 3), OutOfRange::InsidePrinterMargin);
     case 11:
-        return c > ReadTableInt(9, 3) || c < State.Dpi[1];
+        if (c > ReadTableInt(9, 3)) return OutOfRange::BeyondPrinterArea;
+        return when(c < State.Dpi[1], OutOfRange::UnderAnInch);
     case 12:
-        return c > ReadTableInt(10, 3) || c < State.Dpi[0];
+        if (c > ReadTableInt(10, 3)) return OutOfRange::BeyondPrinterArea;
+        return when(c < State.Dpi[0], OutOfRange::UnderAnInch);
     default:
-        return false;
+        return OutOfRange::None;
     }
 }
 
 void TFMain::OGetDrawValue(TZtGrid*, int ACol, int ARow, QString& Value) {
     if (ACol != 0 || ARow == 0 || !O->isEnabled()) return;
-    if (CannotBePrinted(ARow)) Value = QStringLiteral("{$FB CclRed}") + Value;
+    if (OutOfRangeOf(ARow) != OutOfRange::None) Value = QStringLiteral("{$FB CclRed}") + Value;
 }

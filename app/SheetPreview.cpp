@@ -62,8 +62,7 @@ void TFMain::ShowSheet(std::int32_t i, std::int32_t j) {
         canvas.CopyRect(target, *State.PictureBitmap, source, TScaleMode::smSmooth);
         DrawMarkers(canvas, source, target);
         DrawPrintableFrame();
-        const QString position =
-            QStringLiteral("H") + HexHeader(GSel->Col()) + QStringLiteral(":V") + HexHeader(GSel->Row());
+        const QString position = SheetName(GSel->Col(), GSel->Row());
         canvas.Font = TFont{};
         canvas.Brush.Style = TBrushStyle::bsClear;
         canvas.TextOut(PreIm->width() - canvas.TextWidth(position) - 3,

@@ -22,6 +22,17 @@ constexpr int WM_RECALCSHEETS = WM_USER + 1;
 constexpr int WM_SHOWSHEET = WM_USER + 9;
 constexpr int WM_LUPAUPDATE = WM_USER + 10;
 
+// Why a row of the output table cannot be printed, if it cannot.
+enum class OutOfRange {
+    None,
+    UnderAnInch,              // the picture or the printable area is less than an inch
+    UnderAPixelPerCentimetre, // the resolution on paper
+    HalfThePrintableArea,     // an overlap of half the printable width or height or more
+    InsidePrinterMargin,      // a margin inside the printer's unprintable margin
+    NoPrintableArea,          // the margins leave nothing to print on
+    BeyondPrinterArea,        // a printable area wider or higher than the printer prints
+};
+
 // The program's one window: the printer and output tables, the sheet grid, the preview, the magnifier and the
 // print job.
 class TFMain : public MessageWindow<QWidget> {
@@ -52,6 +63,8 @@ public:
     void UpdateMarkerDistance();
     // Draws the caption of a row of the output table in bold red when its value cannot be printed.
     void OGetDrawValue(TZtGrid* Sender, int ACol, int ARow, QString& Value);
+    // The rule by which the caption of a row of the output table is drawn red.
+    OutOfRange OutOfRangeOf(int ARow) const;
 
     // Sheet layout and the sheet grid.
     void RecalcSheets();
@@ -147,7 +160,6 @@ private:
     void CreateControls();
     void SetTableRow(TZtGrid* grid, int row, const QString& values);
     QString ResolutionText(int dpi) const;
-    bool CannotBePrinted(int ARow) const;
     void SetLengthRow(int R, int Dots);
     void SetResolutionRow(int R, int Ppi);
     // A typed value as what WM_CELLCHANGED carries: dots, or pixels per inch for rows 3 and 4.

@@ -1,13 +1,18 @@
+#include "CommandLine.h"
 #include "CupsPrinters.h"
 #include "DesktopStart.h"
 #include "Platform.h"
+#include "PosterCommand.h"
 #include "Printer.h"
 #include "Translations.h"
 #include "UMain.h"
 
 #include <QApplication>
+#include <unistd.h>
 
-int main(int argc, char** argv) {
+namespace {
+
+int OpenWindow(int argc, char** argv, const PosterRequest& request) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mozaikon"));
     const auto qtTranslations = InstallQtTranslations(QLocale::system());
@@ -20,6 +25,40 @@ int main(int argc, char** argv) {
     if (!FMain.FormCreate()) return 0;
     FMain.show();
     AcceptPictureDrops(FMain);
-    OpenPictureArgument(FMain, QApplication::arguments());
+    if (!request.Picture.isEmpty()) OpenPictureArgument(FMain, {QApplication::applicationFilePath(), request.Picture});
     return QApplication::exec();
+}
+
+int PrintPoster(int argc, char** argv, const PosterRequest& request) {
+    // The window is made but never shown: no display is needed.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Mozaikon"));
+    QTextStream out(stdout), err(stderr);
+    return static_cast<int>(RunPosterCommand(request, out, err, isatty(STDOUT_FILENO) != 0));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Read before any application object, so that help, version and usage errors cost nothing.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const ParsedCommandLine parsed = CommandLine::Parse(arguments);
+    QTextStream out(stdout), err(stderr);
+    if (!parsed.Error.isEmpty()) {
+        err << QStringLiteral("mozaikon: ") << parsed.Error << "\n\n" << CommandLine::Usage();
+        return static_cast<int>(PosterExit::Usage);
+    }
+    if (parsed.Request.Help) {
+        out << CommandLine::Usage();
+        return 0;
+    }
+    if (parsed.Request.Version) {
+        out << CommandLine::VersionText();
+        return 0;
+    }
+    if (parsed.Request.Prints()) return PrintPoster(argc, argv, parsed.Request);
+    return OpenWindow(argc, argv, parsed.Request);
 }

@@ -35,6 +35,8 @@ constexpr bool AddressSpaceLimited() {
 QString HelperProgram() {
     const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(HelperName));
     if (QFileInfo(beside).isExecutable()) return beside;
+    const QString installed = QDir(QCoreApplication::applicationDirPath()).filePath(MOZAIKON_INSTALLED_METAFILE_HELPER);
+    if (QFileInfo(installed).isExecutable()) return installed;
     return QStringLiteral(MOZAIKON_METAFILE_HELPER);
 }
 

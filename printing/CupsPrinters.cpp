@@ -15,11 +15,14 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <cmath>
+#include <cstdio>
 #include <cups/cups.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 const QString CupsPrinterServices::BuiltInPdfName = QStringLiteral("Печать в PDF");
 
@@ -262,22 +265,40 @@ void SubmitToSpooler(const QString& printer, const QByteArray& media, const QStr
     }
 }
 
+// Opens a new file beside the target, with the mode that new files get (0666 less the umask), never one that
+// exists; false when none can be made there.
+bool OpenNewFileBeside(QFile& file, const QString& target) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        file.setFileName(
+            QStringLiteral("%1.%2.part").arg(target).arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0')));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return true;
+        if (file.exists()) continue;
+        return false;
+    }
+    return false;
+}
+
 // Written afresh rather than copied: a copy would take the temporary file's private mode, where the user expects
-// the mode that new files get (0666 less the umask).
+// the mode that new files get. Written beside the target and renamed over it when whole, so that a failure leaves
+// the target as it was and no part of a document behind.
 void SaveAs(const QString& target, const QString& pdfPath) {
     QFile source(pdfPath);
     if (!source.open(QIODevice::ReadOnly)) throw PrinterError("cannot read " + pdfPath.toStdString());
-    if (QFile::exists(target) && !QFile::remove(target)) throw PrinterError("cannot replace " + target.toStdString());
-    QFile saved(target);
-    bool written = saved.open(QIODevice::WriteOnly);
+    QFile saved;
+    const bool created = OpenNewFileBeside(saved, target);
+    bool written = created;
     while (written && !source.atEnd()) {
         const QByteArray chunk = source.read(1 << 20);
         written = !chunk.isEmpty() && saved.write(chunk) == chunk.size();
     }
-    if (!written || !saved.flush()) {
-        saved.remove();
-        throw PrinterError("cannot write " + target.toStdString());
-    }
+    written = written && saved.flush() && ::fsync(saved.handle()) == 0;
+    const std::string reason = saved.errorString().toStdString();
+    saved.close();
+    if (written &&
+        std::rename(QFile::encodeName(saved.fileName()).constData(), QFile::encodeName(target).constData()) == 0)
+        return;
+    if (created) saved.remove();
+    throw PrinterError("cannot write " + target.toStdString() + (written ? std::string() : ": " + reason));
 }
 
 } // namespace

@@ -279,6 +279,10 @@ QString HexHeader(int n) {
     return QStringLiteral("%1").arg(static_cast<unsigned>(n), 2, 16, QChar(u'0')).toUpper();
 }
 
+QString SheetName(int column, int row) {
+    return u'H' + HexHeader(column) + QStringLiteral(":V") + HexHeader(row);
+}
+
 void SwapInt(int& a, int& b) {
     std::swap(a, b);
 }

@@ -48,6 +48,8 @@ QString FormatHundredths(bool force, long double x);
 QString FormatFixed4(Fixed4 value, int decimals);
 // n as upper-case hexadecimal of at least two digits: "0A", "FF", "100".
 QString HexHeader(int n);
+// The name of a sheet of the sheet grid by its 1-based column and row, "H01:V01" for the first.
+QString SheetName(int column, int row);
 
 void SwapInt(int& a, int& b);
 int IntMax(int a, int b);

@@ -1,0 +1,258 @@
+#include "CommandLine.h"
+
+#include <QRegularExpression>
+#include <QSizeF>
+
+namespace {
+
+// A value an option cannot take; the parser names the option in front of the reason.
+struct BadValue {
+    QString Reason;
+};
+
+const QString NumberPattern = QStringLiteral("(\\d+(?:\\.\\d*)?|\\.\\d+)");
+
+std::optional<LengthUnit> UnitNamed(const QString& name) {
+    if (name == u"cm") return LengthUnit::Centimetres;
+    if (name == u"mm") return LengthUnit::Millimetres;
+    if (name == u"in") return LengthUnit::Inches;
+    if (name == u"dots") return LengthUnit::Dots;
+    return std::nullopt;
+}
+
+TypedLength ReadLength(const QString& value) {
+    static const QRegularExpression pattern(u'^' + NumberPattern + QStringLiteral("([a-z]*)$"));
+    const QRegularExpressionMatch match = pattern.match(value.trimmed());
+    if (!match.hasMatch())
+        throw BadValue{CommandLine::tr("\"%1\" is not a length such as 84.1cm, 300mm, 12in or 5000dots").arg(value)};
+    const std::optional<LengthUnit> unit = UnitNamed(match.captured(2));
+    if (!unit) throw BadValue{CommandLine::tr("\"%1\" needs a unit: cm, mm, in or dots").arg(value)};
+    return {match.captured(1), *unit};
+}
+
+TypedResolution ReadResolution(const QString& value) {
+    static const QRegularExpression pattern(u'^' + NumberPattern + QStringLiteral("([a-z]*)$"));
+    const QRegularExpressionMatch match = pattern.match(value.trimmed());
+    const std::optional<LengthUnit> unit =
+        match.captured(2).isEmpty() ? std::optional(LengthUnit::Inches) : UnitNamed(match.captured(2));
+    if (!match.hasMatch() || !unit || *unit == LengthUnit::Dots)
+        throw BadValue{CommandLine::tr("\"%1\" is not a resolution such as 300 (pixels per inch), 118cm or 12mm "
+                                       "(pixels per centimetre or millimetre)")
+                           .arg(value)};
+    return {match.captured(1), *unit};
+}
+
+QString ReadScale(const QString& value) {
+    static const QRegularExpression pattern(u'^' + NumberPattern + QStringLiteral("%?$"));
+    const QRegularExpressionMatch match = pattern.match(value.trimmed());
+    if (!match.hasMatch() || match.captured(1).toDouble() <= 0)
+        throw BadValue{CommandLine::tr("\"%1\" is not a scale such as 100%").arg(value)};
+    return match.captured(1);
+}
+
+std::array<TypedLength, 4> ReadMargins(const QString& value) {
+    const QStringList parts = value.split(u',');
+    if (parts.size() == 1)
+        return {ReadLength(parts[0]), ReadLength(parts[0]), ReadLength(parts[0]), ReadLength(parts[0])};
+    if (parts.size() == 4)
+        return {ReadLength(parts[0]), ReadLength(parts[1]), ReadLength(parts[2]), ReadLength(parts[3])};
+    throw BadValue{CommandLine::tr("give one length for every side or four as left,top,right,bottom")};
+}
+
+QPageSize ReadPaper(const QString& value) {
+    const std::pair<const char*, QPageSize::PageSizeId> named[] = {{"A4", QPageSize::A4},
+                                                                   {"A3", QPageSize::A3},
+                                                                   {"A5", QPageSize::A5},
+                                                                   {"Letter", QPageSize::Letter},
+                                                                   {"Legal", QPageSize::Legal}};
+    for (const auto& [name, id] : named)
+        if (value.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return QPageSize(id);
+    static const QRegularExpression custom(u'^' + NumberPattern + u'x' + NumberPattern + QStringLiteral("mm$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = custom.match(value.trimmed());
+    const QSizeF size =
+        match.hasMatch() ? QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()) : QSizeF();
+    if (size.width() <= 0 || size.height() <= 0)
+        throw BadValue{
+            CommandLine::tr("\"%1\" is not A4, A3, A5, Letter, Legal or a size such as 210x297mm").arg(value)};
+    return QPageSize(size, QPageSize::Millimeter);
+}
+
+std::vector<SheetRange> ReadSheets(const QString& value) {
+    static const QRegularExpression name(QStringLiteral("^H([0-9A-F]+):V([0-9A-F]+)(?:-H([0-9A-F]+):V([0-9A-F]+))?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    std::vector<SheetRange> sheets;
+    for (const QString& part : value.split(u',')) {
+        const QRegularExpressionMatch match = name.match(part.trimmed());
+        bool valid = match.hasMatch();
+        const auto number = [&](int group, int otherwise) {
+            if (!valid || match.captured(group).isEmpty()) return otherwise;
+            bool ok = false;
+            const int n = match.captured(group).toInt(&ok, 16);
+            valid = ok && n >= 1 && n <= 0xFFFF;
+            return n;
+        };
+        const int c1 = number(1, 1), r1 = number(2, 1), c2 = number(3, c1), r2 = number(4, r1);
+        if (!valid)
+            throw BadValue{
+                CommandLine::tr("\"%1\" is not a sheet such as H01:V01 or a rectangle such as H02:V01-H04:V02")
+                    .arg(part)};
+        sheets.push_back({std::min(c1, c2), std::min(r1, r2), std::max(c1, c2), std::max(r1, r2)});
+    }
+    return sheets;
+}
+
+using ApplyOption = void (*)(PosterRequest&, const QString& value);
+
+// One option of the command line. Layout options only mean something for a poster that is printed.
+struct OptionEntry {
+    const char* Long;
+    const char* Short;     // or nullptr
+    const char* ValueName; // nullptr for a switch
+    const char* Help;
+    bool Layout;
+    ApplyOption Apply;
+};
+
+const OptionEntry Options[] = {
+    {"--output", "-o", "FILE.pdf", QT_TRANSLATE_NOOP("CommandLine", "write the poster to a PDF file"), false,
+     [](PosterRequest& r, const QString& v) {
+         if (!v.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+             throw BadValue{CommandLine::tr("\"%1\" is not a file name ending in .pdf").arg(v)};
+         r.OutputPdf = v;
+     }},
+    {"--printer", nullptr, "NAME", QT_TRANSLATE_NOOP("CommandLine", "send the poster to a printer queue"), false,
+     [](PosterRequest& r, const QString& v) {
+         if (v.isEmpty()) throw BadValue{CommandLine::tr("the queue's name is empty")};
+         r.PrinterName = v;
+     }},
+    {"--width", nullptr, "LENGTH",
+     QT_TRANSLATE_NOOP("CommandLine", "printed width of the picture: 84.1cm, 841mm, 33in or 20000dots"), true,
+     [](PosterRequest& r, const QString& v) { r.Width = ReadLength(v); }},
+    {"--height", nullptr, "LENGTH",
+     QT_TRANSLATE_NOOP("CommandLine", "printed height; with only one of the two the proportions are kept"), true,
+     [](PosterRequest& r, const QString& v) { r.Height = ReadLength(v); }},
+    {"--dpi", nullptr, "N[in|cm|mm]",
+     QT_TRANSLATE_NOOP("CommandLine", "resolution on paper in pixels per inch (or per cm, per mm)"), true,
+     [](PosterRequest& r, const QString& v) { r.Resolution = ReadResolution(v); }},
+    {"--scale", nullptr, "PERCENT",
+     QT_TRANSLATE_NOOP("CommandLine", "size from the picture's own physical size (SVG), such as 100%"), true,
+     [](PosterRequest& r, const QString& v) { r.ScalePercent = ReadScale(v); }},
+    {"--overlap", nullptr, "LENGTH", QT_TRANSLATE_NOOP("CommandLine", "overlap between neighbouring sheets"), true,
+     [](PosterRequest& r, const QString& v) { r.Overlap = ReadLength(v); }},
+    {"--margins", nullptr, "L[,T,R,B]",
+     QT_TRANSLATE_NOOP("CommandLine", "margins of every sheet: one length, or left,top,right,bottom"), true,
+     [](PosterRequest& r, const QString& v) { r.Margins = ReadMargins(v); }},
+    {"--paper", nullptr, "SIZE", QT_TRANSLATE_NOOP("CommandLine", "A4, A3, A5, Letter, Legal or WIDTHxHEIGHTmm"), true,
+     [](PosterRequest& r, const QString& v) { r.Paper = ReadPaper(v); }},
+    {"--landscape", nullptr, nullptr, QT_TRANSLATE_NOOP("CommandLine", "turn the paper to landscape"), true,
+     [](PosterRequest& r, const QString&) { r.Landscape = true; }},
+    {"--sheets", nullptr, "LIST",
+     QT_TRANSLATE_NOOP("CommandLine", "sheets to print, such as H01:V01,H02:V01-H04:V02 (all by default)"), true,
+     [](PosterRequest& r, const QString& v) { r.Sheets = ReadSheets(v); }},
+    {"--help", "-h", nullptr, QT_TRANSLATE_NOOP("CommandLine", "show this help and exit"), false,
+     [](PosterRequest& r, const QString&) { r.Help = true; }},
+    {"--version", nullptr, nullptr, QT_TRANSLATE_NOOP("CommandLine", "show the version and exit"), false,
+     [](PosterRequest& r, const QString&) { r.Version = true; }},
+};
+
+const OptionEntry* FindOption(const QString& name) {
+    for (const OptionEntry& option : Options)
+        if (name == QLatin1String(option.Long) || (option.Short && name == QLatin1String(option.Short))) return &option;
+    return nullptr;
+}
+
+// Options that cannot go together, checked once all are read.
+QString ConflictOf(const PosterRequest& r, const QStringList& layoutOptions) {
+    if (!r.OutputPdf.isEmpty() && !r.PrinterName.isEmpty())
+        return CommandLine::tr("-o and --printer: give only one of the two");
+    if (r.ScalePercent && (r.Width || r.Height || r.Resolution))
+        return CommandLine::tr("--scale: it sets the size, so it cannot go with --width, --height or --dpi");
+    if (r.Resolution && (r.Width || r.Height))
+        return CommandLine::tr("--dpi: it sets the size, so it cannot go with --width or --height");
+    if (r.Picture.isEmpty() && (r.Prints() || !layoutOptions.isEmpty())) return CommandLine::tr("no picture given");
+    if (!r.Prints() && !layoutOptions.isEmpty())
+        return CommandLine::tr("%1: the poster goes nowhere; add -o FILE.pdf or --printer NAME")
+            .arg(layoutOptions.first());
+    return {};
+}
+
+} // namespace
+
+ParsedCommandLine CommandLine::Parse(const QStringList& arguments) {
+    ParsedCommandLine parsed;
+    PosterRequest& request = parsed.Request;
+    QStringList layoutOptions;
+    bool optionsEnd = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (optionsEnd || !argument.startsWith(u'-') || argument == u"-") {
+            if (!request.Picture.isEmpty()) {
+                parsed.Error = tr("\"%1\": only one picture may be given").arg(argument);
+                return parsed;
+            }
+            request.Picture = argument;
+            continue;
+        }
+        if (argument == u"--") {
+            optionsEnd = true;
+            continue;
+        }
+        // "--name=value", "--name value", "-o value" or "-ovalue".
+        QString name = argument;
+        std::optional<QString> value;
+        if (argument.startsWith(QStringLiteral("--"))) {
+            if (const qsizetype equals = argument.indexOf(u'='); equals > 0) {
+                name = argument.left(equals);
+                value = argument.mid(equals + 1);
+            }
+        } else if (argument.size() > 2) {
+            name = argument.left(2);
+            value = argument.mid(2);
+        }
+        const OptionEntry* option = FindOption(name);
+        if (!option) {
+            parsed.Error = tr("%1: no such option").arg(name);
+            return parsed;
+        }
+        if (!option->ValueName && value) {
+            parsed.Error = tr("%1: takes no value").arg(name);
+            return parsed;
+        }
+        if (option->ValueName && !value) {
+            if (i + 1 == arguments.size()) {
+                parsed.Error = tr("%1: needs a value (%2)").arg(name, QLatin1String(option->ValueName));
+                return parsed;
+            }
+            value = arguments[++i];
+        }
+        try {
+            option->Apply(request, value.value_or(QString()));
+        } catch (const BadValue& bad) {
+            parsed.Error = name + QStringLiteral(": ") + bad.Reason;
+            return parsed;
+        }
+        if (option->Layout) layoutOptions << name;
+    }
+    if (!request.Help && !request.Version) parsed.Error = ConflictOf(request, layoutOptions);
+    return parsed;
+}
+
+QString CommandLine::Usage() {
+    QString text = tr("Usage: mozaikon [OPTIONS] PICTURE\n"
+                      "Prints PICTURE enlarged over many sheets as a poster of an exact size, laid out as the window\n"
+                      "lays it out. Without -o or --printer the window opens with PICTURE.\n\nOptions:\n");
+    for (const OptionEntry& option : Options) {
+        QString names = option.Short ? QLatin1String(option.Short) + QStringLiteral(", ") : QStringLiteral("    ");
+        names += QLatin1String(option.Long);
+        if (option.ValueName) names += u' ' + QLatin1String(option.ValueName);
+        text += QStringLiteral("  ") + names.leftJustified(30) + u' ' + tr(option.Help) + u'\n';
+    }
+    text += tr("\nExit status: 0 done, 2 wrong usage, 3 picture cannot be read, 4 a value that cannot be printed,\n"
+               "5 printer or file failure.\n");
+    return text;
+}
+
+QString CommandLine::VersionText() {
+    return QStringLiteral("mozaikon " MOZAIKON_VERSION "\n");
+}

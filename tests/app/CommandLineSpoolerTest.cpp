@@ -1,0 +1,35 @@
+#include "SpoolerOutput.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The program, from a terminal, to a queue of the spooler: the sheets named arrive as one job, a page each, and a
+// queue that is not there ends it with the printer's status.
+TEST(CommandLineSpooler, PrintsTheChosenSheetsToAQueue) {
+    if (SpoolerOutput::PdfDirectory().isEmpty()) GTEST_SKIP() << "needs the private scheduler of with-spooler";
+    QTemporaryDir files;
+    QImage picture(600, 400, QImage::Format_RGB32);
+    picture.fill(QColor(30, 160, 30));
+    const QString file = files.filePath("green.png");
+    ASSERT_TRUE(picture.save(file));
+
+    QProcess program;
+    program.start(QStringLiteral(MOZAIKON_PROGRAM), {"--printer", SpoolerOutput::PosterPrinter(), "--width", "50cm",
+                                                     "--sheets", "H02:V01-H03:V01", file});
+    ASSERT_TRUE(program.waitForFinished(120000));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(program.readAllStandardOutput().contains("3 across x 2 down, 2 to print"));
+    const QStringList pdfs = SpoolerOutput::WaitForPdfs(1);
+    ASSERT_EQ(pdfs.size(), 1);
+    EXPECT_EQ(SpoolerOutput::PageCount(pdfs[0]), 2);
+
+    program.start(QStringLiteral(MOZAIKON_PROGRAM), {"--printer", "NoSuchQueue", "--width", "50cm", file});
+    ASSERT_TRUE(program.waitForFinished(120000));
+    EXPECT_EQ(program.exitCode(), 5);
+}
+
+} // namespace
