@@ -8,6 +8,7 @@
 #include "MetafileLoader.h"
 #include "QtImageDecoder.h"
 #include "SvgDecoder.h"
+#include "tiff/TiffDecoder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -64,6 +65,10 @@ LoadedPicture LoadSvg(const QString& path, std::int64_t memoryLimit) {
     return {RenderSvg(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
 }
 
+LoadedPicture LoadTiff(const QString& path, std::int64_t memoryLimit) {
+    return {DecodeTiff(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
+}
+
 LoadedPicture LoadHeif(const QString& path, std::int64_t memoryLimit) {
     return {DecodeHeif(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
 }
@@ -82,8 +87,8 @@ constexpr PictureKind PictureKinds[] = {
     {QLatin1StringView("wmf"), LoadWmf},
     {QLatin1StringView("png"), LoadWithQt<QtImageFormat::Png>},
     {QLatin1StringView("gif"), LoadWithQt<QtImageFormat::Gif>},
-    {QLatin1StringView("tif"), LoadWithQt<QtImageFormat::Tiff>},
-    {QLatin1StringView("tiff"), LoadWithQt<QtImageFormat::Tiff>},
+    {QLatin1StringView("tif"), LoadTiff},
+    {QLatin1StringView("tiff"), LoadTiff},
     {QLatin1StringView("webp"), LoadWithQt<QtImageFormat::WebP>},
     {QLatin1StringView("svg"), LoadSvg},
     {QLatin1StringView("heic"), LoadHeif},

@@ -18,8 +18,6 @@ const char* FormatName(QtImageFormat format) {
         return "png";
     case QtImageFormat::Gif:
         return "gif";
-    case QtImageFormat::Tiff:
-        return "tiff";
     case QtImageFormat::WebP:
         return "webp";
     }
@@ -30,8 +28,6 @@ int OrientationOf(const QByteArray& file, QtImageFormat format) {
     switch (format) {
     case QtImageFormat::Png:
         return PngOrientation(file);
-    case QtImageFormat::Tiff:
-        return TiffOrientation(file);
     case QtImageFormat::WebP:
         return WebpOrientation(file);
     case QtImageFormat::Gif:
