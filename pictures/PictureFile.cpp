@@ -8,6 +8,7 @@
 #include "MetafileLoader.h"
 #include "QtImageDecoder.h"
 #include "SvgDecoder.h"
+#include "gif/GifDecoder.h"
 #include "tiff/TiffDecoder.h"
 
 #include <QFile>
@@ -65,6 +66,10 @@ LoadedPicture LoadSvg(const QString& path, std::int64_t memoryLimit) {
     return {RenderSvg(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
 }
 
+LoadedPicture LoadGif(const QString& path, std::int64_t memoryLimit) {
+    return {DecodeGif(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
+}
+
 LoadedPicture LoadTiff(const QString& path, std::int64_t memoryLimit) {
     return {DecodeTiff(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
 }
@@ -86,7 +91,7 @@ constexpr PictureKind PictureKinds[] = {
     {QLatin1StringView("emf"), LoadEmf},
     {QLatin1StringView("wmf"), LoadWmf},
     {QLatin1StringView("png"), LoadWithQt<QtImageFormat::Png>},
-    {QLatin1StringView("gif"), LoadWithQt<QtImageFormat::Gif>},
+    {QLatin1StringView("gif"), LoadGif},
     {QLatin1StringView("tif"), LoadTiff},
     {QLatin1StringView("tiff"), LoadTiff},
     {QLatin1StringView("webp"), LoadWithQt<QtImageFormat::WebP>},
