@@ -96,62 +96,66 @@ template <typename Raw> Raw Native(const std::uint8_t* at) {
 // libtiff hands samples of 16, 24, 32 and 64 bits in the machine's byte order, other widths as a bit stream, most
 // significant bit first. The row has 4 readable bytes past its end.
 void UnpackRow(const SampleLayout& layout, const std::uint8_t* row, std::size_t count, float* out) {
+    // One loop per sample width, so that the compiler sees each whole.
+    auto each = [&](std::size_t size, auto sample) {
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = sample(row + size * i, i);
+    };
     const int bits = layout.Bits;
     if (layout.Format == SAMPLEFORMAT_IEEEFP) {
+        const double lowest = layout.Lowest;
         const double scale = 1.0 / (layout.Highest - layout.Lowest);
-        for (std::size_t i = 0; i < count; ++i) {
-            double value = 0;
-            switch (bits) {
-            case 16:
-                value = static_cast<float>(Native<qfloat16>(row + 2 * i));
-                break;
-            case 32:
-                value = Native<float>(row + 4 * i);
-                break;
-            default:
-                value = Native<double>(row + 8 * i);
-                break;
-            }
-            out[i] = static_cast<float>((value - layout.Lowest) * scale);
-        }
+        auto scaled = [&](double value) { return static_cast<float>((value - lowest) * scale); };
+        if (bits == 16)
+            each(2, [&](const std::uint8_t* at, std::size_t) { return scaled(float(Native<qfloat16>(at))); });
+        else if (bits == 32)
+            each(4, [&](const std::uint8_t* at, std::size_t) { return scaled(Native<float>(at)); });
+        else
+            each(8, [&](const std::uint8_t* at, std::size_t) { return scaled(Native<double>(at)); });
         return;
     }
-    const bool isSigned = layout.Format == SAMPLEFORMAT_INT;
-    // Signed samples run from the most negative (black) to the most positive (white).
-    const double top = std::ldexp(1.0, bits) - 1.0;
-    const std::uint64_t signBit = std::uint64_t{1} << (bits - 1);
-    for (std::size_t i = 0; i < count; ++i) {
-        std::uint64_t raw = 0;
-        switch (bits) {
-        case 8:
-            raw = row[i];
-            break;
-        case 16:
-            raw = Native<std::uint16_t>(row + 2 * i);
-            break;
-        case 24: {
-            const std::uint8_t* at = row + 3 * i;
-            raw = std::endian::native == std::endian::little ? at[0] | at[1] << 8 | at[2] << 16
-                                                             : at[0] << 16 | at[1] << 8 | at[2];
-            break;
-        }
-        case 32:
-            raw = Native<std::uint32_t>(row + 4 * i);
-            break;
-        case 64:
-            raw = Native<std::uint64_t>(row + 8 * i);
-            break;
-        default: {
+    // Signed samples run from the most negative (black) to the most positive (white): offset by half the range.
+    const std::uint64_t signBit = layout.Format == SAMPLEFORMAT_INT ? std::uint64_t{1} << (bits - 1) : 0;
+    const double scale = 1.0 / (std::ldexp(1.0, bits) - 1.0);
+    // Exact enough in single precision for samples of up to 32 bits.
+    const auto narrowScale = static_cast<float>(scale);
+    const auto narrowSign = static_cast<std::uint32_t>(signBit);
+    auto scaled = [&](std::uint32_t raw) { return static_cast<float>(raw ^ narrowSign) * narrowScale; };
+    switch (bits) {
+    case 8:
+        each(1, [&](const std::uint8_t* at, std::size_t) { return scaled(*at); });
+        break;
+    case 16:
+        each(2, [&](const std::uint8_t* at, std::size_t) { return scaled(Native<std::uint16_t>(at)); });
+        break;
+    case 24:
+        each(3, [&](const std::uint8_t* at, std::size_t) {
+            return scaled(std::endian::native == std::endian::little ? at[0] | at[1] << 8 | at[2] << 16
+                                                                     : at[0] << 16 | at[1] << 8 | at[2]);
+        });
+        break;
+    case 32:
+        each(4, [&](const std::uint8_t* at, std::size_t) { return scaled(Native<std::uint32_t>(at)); });
+        break;
+    case 64:
+        each(8, [&](const std::uint8_t* at, std::size_t) {
+            return static_cast<float>(static_cast<double>(Native<std::uint64_t>(at) ^ signBit) * scale);
+        });
+        break;
+    default:
+        each(0, [&](const std::uint8_t*, std::size_t i) {
             const std::size_t bit = i * bits;
             const std::uint8_t* at = row + bit / 8;
             const std::uint32_t word = std::uint32_t{at[0]} << 24 | at[1] << 16 | at[2] << 8 | at[3];
-            raw = (word << (bit % 8)) >> (32 - bits);
-            break;
-        }
-        }
-        if (isSigned) raw ^= signBit; // offset by half the range
-        out[i] = static_cast<float>(static_cast<double>(raw) / top);
+            return scaled((word << (bit % 8)) >> (32 - bits));
+        });
+        break;
     }
+}
+
+// The 8-bit level of a value from 0 to 1.
+int Level(float value) {
+    return static_cast<int>(value * 255.0F + 0.5F);
 }
 
 // One pixel's samples (0 to 1) composited over white.
@@ -172,8 +176,19 @@ QRgb OverWhite(const SampleLayout& layout, const float* samples) {
         for (float& value : rgb)
             value = Clamped((layout.Associated ? value : value * alpha) + 1.0F - alpha);
     }
-    auto level = [](float value) { return static_cast<int>(value * 255.0F + 0.5F); };
-    return qRgb(level(rgb[0]), level(rgb[1]), level(rgb[2]));
+    return qRgb(Level(rgb[0]), Level(rgb[1]), Level(rgb[2]));
+}
+
+// A row of pixels composited over white; opaque RGB, the common deep layout, without the general case's steps.
+void ToRow(const SampleLayout& layout, const float* samples, std::uint32_t width, QRgb* line) {
+    const int stride = layout.SamplesPerPixel;
+    if (layout.Colours == 3 && layout.Alpha < 0) {
+        for (std::uint32_t x = 0; x < width; ++x, samples += stride)
+            line[x] = qRgb(Level(Clamped(samples[0])), Level(Clamped(samples[1])), Level(Clamped(samples[2])));
+        return;
+    }
+    for (std::uint32_t x = 0; x < width; ++x, samples += stride)
+        line[x] = OverWhite(layout, samples);
 }
 
 // The strips or tiles of one band of rows, decoded, and each of its rows as samples normalised to 0..1.
@@ -204,7 +219,7 @@ public:
             throw PictureError("the picture is too large for the memory limit");
         BlockBytes = blockBytes + 4;
         Blocks.resize(blocks * BlockBytes);
-        Samples.resize(std::size_t{BlockWidth} * layout.SamplesPerPixel);
+        Samples.resize(BlockWidth);
     }
 
     std::uint32_t Rows() const { return BlockRows; }
@@ -226,16 +241,19 @@ public:
 
     // Row y of the band read last: Width pixels of SamplesPerPixel samples each.
     void Unpack(std::uint32_t y, float* pixels) {
-        const int planeSamples = Layout.Separate ? 1 : Layout.SamplesPerPixel;
         const std::uint8_t* block = Blocks.data();
         for (int plane = 0; plane < Planes(); ++plane) {
             for (std::uint32_t left = 0; left < Width; left += BlockWidth, block += BlockBytes) {
                 const std::uint32_t columns = std::min(BlockWidth, Width - left);
-                UnpackRow(Layout, block + y * RowBytes, std::size_t{columns} * planeSamples, Samples.data());
                 float* out = pixels + std::size_t{left} * Layout.SamplesPerPixel + plane;
+                const std::uint8_t* row = block + y * RowBytes;
+                if (!Layout.Separate) {
+                    UnpackRow(Layout, row, std::size_t{columns} * Layout.SamplesPerPixel, out);
+                    continue;
+                }
+                UnpackRow(Layout, row, columns, Samples.data());
                 for (std::uint32_t x = 0; x < columns; ++x)
-                    for (int s = 0; s < planeSamples; ++s)
-                        out[std::size_t{x} * Layout.SamplesPerPixel + s] = Samples[std::size_t{x} * planeSamples + s];
+                    out[std::size_t{x} * Layout.SamplesPerPixel] = Samples[x];
             }
         }
     }
@@ -252,7 +270,7 @@ private:
     std::uint64_t RowBytes = 0;
     std::uint64_t BlockBytes = 0; // with 4 bytes to spare for UnpackRow
     std::vector<std::uint8_t> Blocks;
-    std::vector<float> Samples;
+    std::vector<float> Samples; // one row of one plane
 };
 
 } // namespace
@@ -286,9 +304,7 @@ QImage ReadFullPrecision(TIFF* tiff, std::int64_t memoryLimit) {
         bands.Read(top, rows);
         for (std::uint32_t y = 0; y < rows; ++y) {
             bands.Unpack(y, pixels.data());
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(top + y)));
-            for (std::uint32_t x = 0; x < width; ++x)
-                line[x] = OverWhite(layout, pixels.data() + std::size_t{x} * layout.SamplesPerPixel);
+            ToRow(layout, pixels.data(), width, reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(top + y))));
         }
     }
     return image;
