@@ -16,11 +16,13 @@ struct SampleLayout {
     std::uint16_t Bits = 0;
     std::uint16_t Format = SAMPLEFORMAT_UINT;
     std::uint16_t SamplesPerPixel = 1;
-    int Colours = 1;       // 1 grey, 3 RGB, 4 CMYK
+    int Colours = 1;       // 1 grey or palette, 3 RGB, 4 CMYK
     bool Inverted = false; // white is zero
     int Alpha = -1;        // the sample that holds the alpha, or -1
     bool Associated = false;
     bool Separate = false; // one plane per sample
+    // A palette picture's colour map: red, green and blue, 2 ^ Bits entries of 16 bits each.
+    const std::uint16_t* Palette[3] = {nullptr, nullptr, nullptr};
     // Floating-point samples: the values shown as black and white.
     double Lowest = 0.0;
     double Highest = 1.0;
@@ -55,6 +57,11 @@ std::optional<SampleLayout> LayoutOf(TIFF* tiff) {
         break;
     case PHOTOMETRIC_RGB:
         layout.Colours = 3;
+        break;
+    case PHOTOMETRIC_PALETTE:
+        if (layout.Format != SAMPLEFORMAT_UINT || layout.Bits > 16 ||
+            !TIFFGetField(tiff, TIFFTAG_COLORMAP, &layout.Palette[0], &layout.Palette[1], &layout.Palette[2]))
+            return std::nullopt;
         break;
     case PHOTOMETRIC_SEPARATED: {
         std::uint16_t inks = INKSET_CMYK;
@@ -161,7 +168,11 @@ int Level(float value) {
 // One pixel's samples (0 to 1) composited over white.
 QRgb OverWhite(const SampleLayout& layout, const float* samples) {
     float rgb[3];
-    if (layout.Colours == 4) {
+    if (layout.Palette[0]) {
+        const auto index = static_cast<std::size_t>(Clamped(samples[0]) * float((1 << layout.Bits) - 1) + 0.5F);
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = layout.Palette[c][index] / 65535.0F;
+    } else if (layout.Colours == 4) {
         const float black = 1.0F - Clamped(samples[3]);
         for (int c = 0; c < 3; ++c)
             rgb[c] = (1.0F - Clamped(samples[c])) * black;

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <tiffio.h>
 
-// Grey, RGB and CMYK pictures whose samples libtiff's RGBA reader would round down to 8 bits too early or not read at
-// all (more than 8 bits, signed or floating point, CMYK, an alpha sample), converted at full precision.
+// Grey, palette, RGB and CMYK pictures whose samples libtiff's RGBA reader would round down to 8 bits too early or
+// not read at all (more than 8 bits, signed or floating point, CMYK, an alpha sample), converted at full precision.
 
 // The largest single buffer a read of a picture within memoryLimit may take besides its bitmap: twice the bitmap, as
 // one strip of 16-bit RGBA samples needs.

@@ -144,10 +144,16 @@ template <typename Sample> QByteArray Samples(std::initializer_list<Sample> samp
 // One pixel of each layout, composited over white; the expected values are worked out by hand.
 TEST_F(TiffLayouts, OnePixelOfEachLayoutOverWhite) {
     constexpr std::uint16_t ExtraSamples = 338, SampleFormat = 339, Short = 3;
-    constexpr int MinIsWhite = 0, MinIsBlack = 1, Rgb = 2, Separated = 5;
+    constexpr std::uint16_t ColorMap = 320;
+    constexpr int MinIsWhite = 0, MinIsBlack = 1, Rgb = 2, Palette = 3, Separated = 5;
     const TiffEntry unassociated{ExtraSamples, Short, {2}};
     const TiffEntry associated{ExtraSamples, Short, {1}};
     const TiffEntry unspecified{ExtraSamples, Short, {0}};
+    // A 16-bit colour map whose entry 2 is orange: red, then green, then blue for every entry.
+    std::vector<std::uint32_t> colourMap(3 * 65536, 0);
+    colourMap[2] = 65535;
+    colourMap[65536 + 2] = 32896;
+    const TiffEntry deepPalette{ColorMap, Short, colourMap};
     struct Case {
         const char* Name;
         int Photometric;
@@ -195,6 +201,8 @@ TEST_F(TiffLayouts, OnePixelOfEachLayoutOverWhite) {
         {"16-bit white is zero", MinIsWhite, {16}, Samples<std::uint16_t>({0}), {}, qRgb(255, 255, 255)},
         // 0x8000 of 0xFFFF: 127.502
         {"16-bit grey", MinIsBlack, {16}, Samples<std::uint16_t>({0x8000}), {}, qRgb(128, 128, 128)},
+        // 32896 / 65535 of 255 = 128.0
+        {"16-bit palette", Palette, {16}, Samples<std::uint16_t>({2}), {deepPalette}, qRgb(255, 128, 0)},
         {"12-bit grey", MinIsBlack, {12}, QByteArray("\x80\x00", 2), {}, qRgb(128, 128, 128)},
         {"32-bit float grey",
          MinIsBlack,
