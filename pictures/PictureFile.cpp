@@ -8,6 +8,8 @@
 #include "MetafileLoader.h"
 #include "QtImageDecoder.h"
 #include "SvgDecoder.h"
+#include "gif/GifDecoder.h"
+#include "tiff/TiffDecoder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -64,6 +66,14 @@ LoadedPicture LoadSvg(const QString& path, std::int64_t memoryLimit) {
     return {RenderSvg(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
 }
 
+LoadedPicture LoadGif(const QString& path, std::int64_t memoryLimit) {
+    return {DecodeGif(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
+}
+
+LoadedPicture LoadTiff(const QString& path, std::int64_t memoryLimit) {
+    return {DecodeTiff(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
+}
+
 LoadedPicture LoadHeif(const QString& path, std::int64_t memoryLimit) {
     return {DecodeHeif(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
 }
@@ -81,9 +91,9 @@ constexpr PictureKind PictureKinds[] = {
     {QLatin1StringView("emf"), LoadEmf},
     {QLatin1StringView("wmf"), LoadWmf},
     {QLatin1StringView("png"), LoadWithQt<QtImageFormat::Png>},
-    {QLatin1StringView("gif"), LoadWithQt<QtImageFormat::Gif>},
-    {QLatin1StringView("tif"), LoadWithQt<QtImageFormat::Tiff>},
-    {QLatin1StringView("tiff"), LoadWithQt<QtImageFormat::Tiff>},
+    {QLatin1StringView("gif"), LoadGif},
+    {QLatin1StringView("tif"), LoadTiff},
+    {QLatin1StringView("tiff"), LoadTiff},
     {QLatin1StringView("webp"), LoadWithQt<QtImageFormat::WebP>},
     {QLatin1StringView("svg"), LoadSvg},
     {QLatin1StringView("heic"), LoadHeif},

@@ -16,10 +16,6 @@ const char* FormatName(QtImageFormat format) {
     switch (format) {
     case QtImageFormat::Png:
         return "png";
-    case QtImageFormat::Gif:
-        return "gif";
-    case QtImageFormat::Tiff:
-        return "tiff";
     case QtImageFormat::WebP:
         return "webp";
     }
@@ -27,17 +23,7 @@ const char* FormatName(QtImageFormat format) {
 }
 
 int OrientationOf(const QByteArray& file, QtImageFormat format) {
-    switch (format) {
-    case QtImageFormat::Png:
-        return PngOrientation(file);
-    case QtImageFormat::Tiff:
-        return TiffOrientation(file);
-    case QtImageFormat::WebP:
-        return WebpOrientation(file);
-    case QtImageFormat::Gif:
-        break;
-    }
-    return 1;
+    return format == QtImageFormat::Png ? PngOrientation(file) : WebpOrientation(file);
 }
 
 // Composites 16-bit samples over white before they are rounded to 8 bits, so that no precision is lost early.
@@ -90,7 +76,6 @@ QImage DecodeWithQt(const QByteArray& file, QtImageFormat format, std::int64_t m
     const QSize size = reader.size();
     if (!size.isValid()) throw PictureError("cannot read the picture's header");
     CheckPictureSize(size.width(), size.height(), memoryLimit);
-    if (format == QtImageFormat::Gif && !GifFirstFrameComplete(file)) throw PictureError("the first frame is cut");
 
     QImage decoded = reader.read();
     if (decoded.isNull()) throw PictureError("cannot decode the picture: " + reader.errorString().toStdString());

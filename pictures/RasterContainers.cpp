@@ -14,20 +14,6 @@ std::int64_t BigEndian32(QByteArrayView bytes, std::int64_t offset) {
     return value;
 }
 
-// The offset after a run of GIF data sub-blocks and their empty terminator.
-std::int64_t SkipSubBlocks(const LittleEndianBytes& bytes, std::int64_t offset) {
-    for (;;) {
-        const int size = bytes.U8(offset++);
-        if (size == 0) return offset;
-        offset += size;
-    }
-}
-
-// The size in bytes of a GIF colour table, from the flags byte that announces it.
-std::int64_t ColourTableSize(std::uint8_t flags) {
-    return flags & 0x80 ? 3 << ((flags & 7) + 1) : 0;
-}
-
 } // namespace
 
 int PngOrientation(QByteArrayView file) {
@@ -57,28 +43,4 @@ int WebpOrientation(QByteArrayView file) {
         at += 8 + size + (size & 1);
     }
     return 1;
-}
-
-bool GifFirstFrameComplete(QByteArrayView file) {
-    constexpr std::uint8_t ExtensionIntroducer = 0x21, ImageSeparator = 0x2C;
-    const LittleEndianBytes bytes(file);
-    if (!file.startsWith("GIF")) return false;
-    try {
-        std::int64_t at = 13 + ColourTableSize(bytes.U8(10));
-        for (;;) {
-            const std::uint8_t block = bytes.U8(at);
-            if (block == ExtensionIntroducer) {
-                at = SkipSubBlocks(bytes, at + 2);
-            } else if (block == ImageSeparator) {
-                // The image descriptor, its colour table, the LZW code size, then the data.
-                at += 10 + ColourTableSize(bytes.U8(at + 9));
-                SkipSubBlocks(bytes, at + 1);
-                return true;
-            } else {
-                return false;
-            }
-        }
-    } catch (const PictureError&) {
-        return false;
-    }
 }

@@ -1,5 +1,6 @@
 #include "EmfRenderer.h"
 
+#include "EmfAnsiText.h"
 #include "EmfFile.h"
 #include "EmfSymbolText.h"
 #include "Failure.h"
@@ -79,7 +80,8 @@ void MakeBitmapsOpaque(QByteArray& records) {
 // pinned to the origin: the picture's own frame decides what shows. It also starts from window and viewport
 // extents of zero where Windows starts from one by one, which would shrink any drawing in the scaled mapping
 // modes to a point unless the file sets both; records that set Windows' defaults go right after the header. And
-// its bitmaps are made opaque where Windows draws them so, and its dingbat fonts drawn as their symbols.
+// its bitmaps are made opaque where Windows draws them so, its 8-bit text decoded as Windows reads it, and its
+// dingbat fonts drawn as their symbols.
 QByteArray ForConverter(const QByteArray& records) {
     constexpr qsizetype BoundsOffset = 8;
     constexpr qsizetype BytesOffset = 48;
@@ -93,7 +95,7 @@ QByteArray ForConverter(const QByteArray& records) {
     QByteArray prepared = records.first(headerSize);
     prepared.append(QByteArray(sizeof Defaults, '\0'));
     qToLittleEndian<std::uint32_t>(Defaults, std::size(Defaults), prepared.data() + headerSize);
-    QByteArray drawing = records.sliced(headerSize);
+    QByteArray drawing = WidenAnsiText(records.sliced(headerSize));
     MakeBitmapsOpaque(drawing);
     MapDingbatText(drawing);
     prepared.append(drawing);

@@ -111,16 +111,25 @@ TEST_F(MetafileDrawing, WmfTextHasTheSizeAndPlaceWindowsGivesIt) {
     }
 }
 
-QByteArray EmfWingdings(char16_t code) {
-    QList<std::int32_t> font{1, -100, 0, 0, 0, 400, SymbolCharset << 24, 0};
-    const QString face = QStringLiteral("Wingdings").leftJustified(32, QChar(0));
+// One character drawn by an EXTTEXTOUTW record (a UTF-16 code) or an EXTTEXTOUTA record (an 8-bit code).
+QByteArray EmfCharacter(std::uint32_t record, const char* face, std::uint8_t charset, char16_t code) {
+    QList<std::int32_t> font{1, -100, 0, 0, 0, 400, charset << 24, 0};
+    const QString name = QString::fromLatin1(face).leftJustified(32, QChar(0));
     for (int i = 0; i < 32; i += 2)
-        font.append(face[i].unicode() | face[i + 1].unicode() << 16);
+        font.append(name[i].unicode() | name[i + 1].unicode() << 16);
     const QList<std::int32_t> text{0, 0, 199, 149, 1 /* GM_COMPATIBLE */, 0,    0,  /* reference */ 20, 20, 1, 76, 0,
                                    0, 0, -1,  -1,  /* dx at */ 80,        code, 100};
     return MakeEmf(
         QRect(0, 0, 20000, 15000), QRect(0, 0, 199, 149),
-        {EmfRecord(EmrExtCreateFontIndirectW, font), EmfRecord(EmrSelectObject, {1}), EmfRecord(EmrExtTextOutW, text)});
+        {EmfRecord(EmrExtCreateFontIndirectW, font), EmfRecord(EmrSelectObject, {1}), EmfRecord(record, text)});
+}
+
+QByteArray EmfWingdings(char16_t code) {
+    return EmfCharacter(EmrExtTextOutW, "Wingdings", SymbolCharset, code);
+}
+
+QByteArray EmfAnsiWingdings(char code) {
+    return EmfCharacter(EmrExtTextOutA, "Wingdings", SymbolCharset, static_cast<std::uint8_t>(code));
 }
 
 QByteArray WmfWingdings(char code) {
@@ -136,7 +145,8 @@ TEST_F(MetafileDrawing, WingdingsDrawSymbolsNotLetters) {
         MetafileKind Kind;
         QByteArray Check, Bullet;
     } files[] = {{"wmf", MetafileKind::Wmf, WmfWingdings('\xFC'), WmfWingdings('l')},
-                 {"emf", MetafileKind::Emf, EmfWingdings(0xFC), EmfWingdings('l')}};
+                 {"emf", MetafileKind::Emf, EmfWingdings(0xFC), EmfWingdings('l')},
+                 {"emf ansi", MetafileKind::Emf, EmfAnsiWingdings('\xFC'), EmfAnsiWingdings('l')}};
     for (const auto& f : files) {
         SCOPED_TRACE(f.Name);
         const QImage check = LoadMetafile(Write("check", f.Check), f.Kind, MetafileMemoryLimit);
@@ -144,6 +154,32 @@ TEST_F(MetafileDrawing, WingdingsDrawSymbolsNotLetters) {
         const QRect bullet = InkBox(LoadMetafile(Write("bullet", f.Bullet), f.Kind, MetafileMemoryLimit));
         ASSERT_FALSE(bullet.isEmpty());
         EXPECT_NEAR(double(bullet.width()) / bullet.height(), 1, 0.2);
+    }
+}
+
+// 8-bit text reads in the code page of the font's character set: drawn as the same character given in UTF-16.
+TEST_F(MetafileDrawing, EmfAnsiTextIsDecodedByTheFontsCharacterSet) {
+    constexpr std::uint8_t AnsiCharset = 0, RussianCharset = 204;
+    const struct {
+        const char* Name;
+        std::uint8_t Charset;
+        char Code;
+        char16_t Character;
+    } cases[] = {
+        {"u umlaut", AnsiCharset, '\xFC', u'\u00FC'},
+        {"euro sign", AnsiCharset, '\x80', u'\u20AC'},
+        {"Cyrillic De", RussianCharset, '\xC4', u'\u0414'},
+        {"Latin letter", RussianCharset, 'W', u'W'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray ansi = EmfCharacter(EmrExtTextOutA, "Arial", c.Charset, static_cast<std::uint8_t>(c.Code));
+        const QImage drawn = LoadMetafile(Write("ansi.emf", ansi), MetafileKind::Emf, MetafileMemoryLimit);
+        const QImage expected =
+            LoadMetafile(Write("wide.emf", EmfCharacter(EmrExtTextOutW, "Arial", c.Charset, c.Character)),
+                         MetafileKind::Emf, MetafileMemoryLimit);
+        EXPECT_TRUE(HasInk(drawn));
+        EXPECT_EQ(drawn, expected);
     }
 }
 

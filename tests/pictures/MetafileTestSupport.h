@@ -20,6 +20,7 @@ inline constexpr std::uint32_t EmrSelectObject = 37;
 inline constexpr std::uint32_t EmrComment = 70;
 inline constexpr std::uint32_t EmrStretchDiBits = 81;
 inline constexpr std::uint32_t EmrExtCreateFontIndirectW = 82;
+inline constexpr std::uint32_t EmrExtTextOutA = 83;
 inline constexpr std::uint32_t EmrExtTextOutW = 84;
 inline constexpr std::uint16_t MetaSetMapMode = 0x0103;
 inline constexpr std::uint16_t MetaSetWindowOrg = 0x020B;

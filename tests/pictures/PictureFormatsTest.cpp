@@ -110,6 +110,7 @@ TEST_F(PictureFormats, TheBoundIsTheBitmapOfThePicture) {
     const std::pair<QString, QByteArray> files[] = {
         {"flat.png", QtWritten(flat, "png")},
         {"flat.tif", QtWritten(flat, "tiff", -1, 1)},
+        {"deep.tif", MakeTiff(200, 100, 1, {12}, QByteArray(200 * 100 * 3 / 2, '\x40'))},
         {"flat.webp", QtWritten(flat, "webp")},
         {"flat.heic", HeifEncoded(flat)},
         {"flat.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100'/>"},
