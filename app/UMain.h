@@ -7,6 +7,7 @@
 #include "Print.h"
 #include "ZtGrid.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <optional>
 
@@ -25,6 +26,9 @@ constexpr int WM_LUPAUPDATE = WM_USER + 10;
 // The program's one window: the printer and output tables, the sheet grid, the preview, the magnifier and the
 // print job.
 class TFMain : public MessageWindow<QWidget> {
+    // Its texts, written in Russian, are translated under the context "TFMain".
+    Q_DECLARE_TR_FUNCTIONS(TFMain)
+
 public:
     TFMain();
     ~TFMain() override;

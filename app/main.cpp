@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mozaikon"));
-    const auto qtTranslations = InstallQtTranslations(QLocale::system());
+    const InstalledLanguage language = InstallProgramLanguage(QLocale::system().uiLanguages());
     CupsPrinterServices printers;
     QtDesktop desktop;
     InstallPrinter(&printers);

@@ -175,7 +175,7 @@ TEST_P(SpoolerFaults, EndTheJobWithTheReasonAndTheNextPrintWorksOnceRepaired) {
         AnswerNextDialog(seen, Broken, false);
         Window->BPrinterClick();
         EXPECT_LE(seen.AfterMs, SpoolerDeadlineMs + 1000);
-        EXPECT_EQ(seen.Printers, QStringList{CupsPrinterServices::BuiltInPdfName});
+        EXPECT_EQ(seen.Printers, QStringList{CupsPrinterServices::BuiltInPdfName()});
         EXPECT_TRUE(seen.Silence.contains(QStringLiteral("не отвечает"))) << seen.Silence.toStdString();
         Broken.start(); // the print below is what is timed
         break;
@@ -323,8 +323,8 @@ TEST_F(SpoolerFaults, TheBuiltInPdfPrinterPrintsWhileTheSchedulerIsFrozen) {
     DialogSeen seen;
     AnswerNextDialog(seen, Broken, true);
     Window->BPrinterClick();
-    EXPECT_EQ(seen.Printers, QStringList{CupsPrinterServices::BuiltInPdfName});
-    EXPECT_EQ(Window->LPrint->text(), CupsPrinterServices::BuiltInPdfName);
+    EXPECT_EQ(seen.Printers, QStringList{CupsPrinterServices::BuiltInPdfName()});
+    EXPECT_EQ(Window->LPrint->text(), CupsPrinterServices::BuiltInPdfName());
     EXPECT_EQ(Window->PInfo.PixelsPerInchX(), 600);
 
     Desktop.SavePdfAnswer = Files.filePath("poster.pdf");
