@@ -39,24 +39,21 @@ bool HasCyrillic(const QString& text) {
 }
 
 // The program chooses from the environment as Qt reads it: the choice made in a process started under each LANG.
+// Qt's standard dialogs speak the window's language, not the session's.
 TEST(SessionLanguage, FollowsTheEnvironment) {
     struct Case {
         QString Lang, Language;
         QStringList UiLanguages;
-        QString Code, Sheets;
+        QLocale::Language Expected;
     };
     std::vector<Case> cases;
     for (const Session& session : Sessions)
-        cases.push_back({session.Lang,
-                         {},
-                         session.UiLanguages,
-                         QLocale::languageToCode(session.Expected),
-                         session.Expected == QLocale::Russian ? "Листы" : "Sheets"});
-    cases.push_back({"C.UTF-8", {}, {"C"}, "ru", "Листы"});
-    cases.push_back({"uk_UA.UTF-8", {}, {"uk-UA", "uk-Cyrl-UA", "uk"}, "en", "Sheets"});
+        cases.push_back({session.Lang, {}, session.UiLanguages, session.Expected});
+    cases.push_back({"C.UTF-8", {}, {"C"}, QLocale::Russian});
+    cases.push_back({"uk_UA.UTF-8", {}, {"uk-UA", "uk-Cyrl-UA", "uk"}, QLocale::English});
     // A German reader who reads Russian second gets Russian, the language the program speaks of the two.
     cases.push_back(
-        {"de_DE.UTF-8", "de:ru", {"de", "de-Latn-DE", "de-DE", "ru", "ru-Cyrl-RU", "ru-RU"}, "ru", "Листы"});
+        {"de_DE.UTF-8", "de:ru", {"de", "de-Latn-DE", "de-DE", "ru", "ru-Cyrl-RU", "ru-RU"}, QLocale::Russian});
     for (const Case& c : cases) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
@@ -69,10 +66,12 @@ TEST(SessionLanguage, FollowsTheEnvironment) {
         ASSERT_TRUE(process.waitForFinished(60000)) << c.Lang.toStdString() << ": no answer within a minute";
         ASSERT_EQ(process.exitCode(), 0);
         const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
-        ASSERT_GE(lines.size(), 3) << c.Lang.toStdString();
+        ASSERT_GE(lines.size(), 4) << c.Lang.toStdString();
+        const bool russian = c.Expected == QLocale::Russian;
         EXPECT_EQ(lines[0], c.UiLanguages.join(u',')) << c.Lang.toStdString();
-        EXPECT_EQ(lines[1], c.Code) << c.Lang.toStdString();
-        EXPECT_EQ(lines[2], c.Sheets) << c.Lang.toStdString();
+        EXPECT_EQ(lines[1], QLocale::languageToCode(c.Expected)) << c.Lang.toStdString();
+        EXPECT_EQ(lines[2], russian ? "Листы" : "Sheets") << c.Lang.toStdString();
+        EXPECT_EQ(lines[3], russian ? "Отмена" : "Cancel") << c.Lang.toStdString();
     }
 }
 
