@@ -9,9 +9,8 @@
 // window's language. Nothing when the desktop has none for that language; uninstalled when released.
 std::unique_ptr<QTranslator> InstallQtTranslations(const QLocale& locale);
 
-// The program's texts are written in Russian; a translation of them into another language is a file
-// ":/i18n/mozaikon_<language>.qm" built from the program's .ts files.
-// The translations of one language, installed in the application while this lives.
+// The translations of the language the window speaks, installed in the application while this lives. The program's
+// texts are written in Russian; their translation into another language is ":/i18n/mozaikon_<language>.qm".
 struct InstalledLanguage {
     QLocale::Language Language = QLocale::Russian;
     std::unique_ptr<QTranslator> Program; // none for Russian
