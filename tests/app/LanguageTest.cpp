@@ -164,6 +164,22 @@ TEST_P(WindowLanguage, EveryTextIsInTheSessionsLanguage) {
     EXPECT_FALSE(shown.Texts.filter(sheetCounts).isEmpty());
 }
 
+// Alt with a letter reaches one control, whatever the language.
+TEST_P(WindowLanguage, EveryAcceleratorIsTheWindowsOnly) {
+    const InstalledLanguage language = InstallProgramLanguage(GetParam().UiLanguages);
+    StartAfresh();
+    Start();
+    QStringList keys;
+    for (QAbstractButton* button : Window->findChildren<QAbstractButton*>()) {
+        const qsizetype amp = button->text().indexOf(u'&');
+        if (amp >= 0) keys << button->text().mid(amp + 1, 1).toLower();
+    }
+    ASSERT_GE(keys.size(), 4) << keys.join(u' ').toStdString();
+    const QStringList all = keys;
+    keys.removeDuplicates();
+    EXPECT_EQ(keys, all);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sessions, WindowLanguage, ::testing::ValuesIn(Sessions));
 
 // The markup that marks a caption whose value cannot be printed works on the translated caption.
