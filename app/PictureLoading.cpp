@@ -10,19 +10,23 @@
 
 namespace {
 
-const QString LoadErrorText = QStringLiteral("Ошибка при загрузке картинки\rили неподдерживаемый формат");
+// A filter of the open dialog: its description and its patterns.
+QString Filter(const QString& description, const char* patterns) {
+    return description + QStringLiteral(" (") + QLatin1String(patterns) + u')';
+}
 
 OpenDialogOptions PictureDialogOptions() {
-    return {QStringLiteral("Открыть картинку"),
+    return {TFMain::tr("Открыть картинку"),
             QStringLiteral("jpg"),
-            {QStringLiteral("Все поддерживаемые (*.jpg *.jpeg *.bmp *.ico *.emf *.wmf *.png *.tif *.tiff *.webp *.gif "
-                            "*.svg *.heic *.heif)"),
-             QStringLiteral("JPEG Image File (*.jpg)"), QStringLiteral("JPEG Image File (*.jpeg)"),
-             QStringLiteral("Bitmaps (*.bmp)"), QStringLiteral("Icons (*.ico)"),
-             QStringLiteral("Enhanced Metafiles (*.emf)"), QStringLiteral("Metafiles (*.wmf)"),
-             QStringLiteral("PNG (*.png)"), QStringLiteral("TIFF (*.tif;*.tiff)"), QStringLiteral("WebP (*.webp)"),
-             QStringLiteral("GIF (*.gif)"), QStringLiteral("SVG (*.svg)"), QStringLiteral("HEIF (*.heic;*.heif)"),
-             QStringLiteral("Все файлы (*)")}};
+            {Filter(TFMain::tr("Все поддерживаемые"),
+                    "*.jpg *.jpeg *.bmp *.ico *.emf *.wmf *.png *.tif *.tiff *.webp *.gif *.svg *.heic *.heif"),
+             Filter(TFMain::tr("JPEG Image File"), "*.jpg"), Filter(TFMain::tr("JPEG Image File"), "*.jpeg"),
+             Filter(TFMain::tr("Bitmaps"), "*.bmp"), Filter(TFMain::tr("Icons"), "*.ico"),
+             Filter(TFMain::tr("Enhanced Metafiles"), "*.emf"), Filter(TFMain::tr("Metafiles"), "*.wmf"),
+             Filter(QStringLiteral("PNG"), "*.png"), Filter(QStringLiteral("TIFF"), "*.tif;*.tiff"),
+             Filter(QStringLiteral("WebP"), "*.webp"), Filter(QStringLiteral("GIF"), "*.gif"),
+             Filter(QStringLiteral("SVG"), "*.svg"), Filter(QStringLiteral("HEIF"), "*.heic;*.heif"),
+             Filter(TFMain::tr("Все файлы"), "*")}};
 }
 
 } // namespace
@@ -39,7 +43,7 @@ void TFMain::LoadPicture(const QString& fileName) {
         if (picture.Size().width() < 2 || picture.Size().height() < 2) throw PictureError("smaller than 2 x 2 pixels");
         AcceptPicture(std::move(picture), fileName);
     } catch (const std::exception&) {
-        ShowError(windowTitle(), LoadErrorText, false);
+        ShowError(windowTitle(), tr("Ошибка при загрузке картинки\rили неподдерживаемый формат"), false);
     }
 }
 
@@ -52,14 +56,15 @@ void TFMain::AcceptPicture(LoadedPicture picture, const QString& fileName) {
     State.PictureWidth() = State.PictureBitmap->Width();
     State.PictureHeight() = State.PictureBitmap->Height();
     LPict->setText(fileName);
-    LPictSize->setText(QStringLiteral("Размер: %1 x %2 пикс.").arg(State.PictureWidth()).arg(State.PictureHeight()));
+    LPictSize->setText(tr("Размер: %1 x %2 пикс.").arg(State.PictureWidth()).arg(State.PictureHeight()));
     O->Font.Color = clWindowText;
     O->setEnabled(true);
     try {
         State.AspectWH() = static_cast<long double>(State.PictureWidth()) / State.PictureHeight();
         State.AspectHW() = static_cast<long double>(State.PictureHeight()) / State.PictureWidth();
-        LPictRat->setText(QStringLiteral("Соотношение сторон: ") + FormatHundredths(false, State.AspectWH()) +
-                          QStringLiteral(" / ") + FormatHundredths(false, State.AspectHW()));
+        LPictRat->setText(
+            tr("Соотношение сторон: %1 / %2")
+                .arg(FormatHundredths(false, State.AspectWH()), FormatHundredths(false, State.AspectHW())));
         CBProp->setChecked(true);
         CBProp->setEnabled(true);
     } catch (const InvalidOperation&) {

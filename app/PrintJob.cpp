@@ -49,7 +49,7 @@ void TFMain::BPrintClick(QPushButton* Sender) {
 
     std::unique_ptr<PrintDocument> document;
     try {
-        if (printMode) Step(QStringLiteral("Не удалось начать печать"), [&] { document = Printer().BeginDoc(); });
+        if (printMode) Step(tr("Не удалось начать печать"), [&] { document = Printer().BeginDoc(); });
         PBar->setValue(0);
         // The bar never counts past its end: it grows when the walk visits more sheets than the counts promise.
         const std::int64_t expected = SheetsOf(State.SheetsAcross) * SheetsOf(State.SheetsDown);
@@ -62,7 +62,7 @@ void TFMain::BPrintClick(QPushButton* Sender) {
                 ShowSending(sent, total);
                 return !State.StopRequested;
             });
-            Step(QStringLiteral("Не удалось завершить печать"), [&] { document->EndDoc(); });
+            Step(tr("Не удалось завершить печать"), [&] { document->EndDoc(); });
         }
         PBar->hide();
         if (document && State.StopRequested) document->Abort();
@@ -79,7 +79,7 @@ void TFMain::BPrintClick(QPushButton* Sender) {
 
 void TFMain::ShowSending(qint64 sent, qint64 total) {
     constexpr int Scale = 1000;
-    PBar->setFormat(QStringLiteral("Передача %p%"));
+    PBar->setFormat(tr("Передача %p%"));
     PBar->setMaximum(Scale);
     PBar->setValue(total > 0 ? static_cast<int>(std::clamp<qint64>(sent * Scale / total, 0, Scale)) : 0);
 }
@@ -123,8 +123,8 @@ bool TFMain::HandleSheet(PrintDocument* document, int g, int f, const TRect& sou
         Application().Pause(1000);
         return true;
     }
-    if (pageStarted) Step(QStringLiteral("Не удалось начать новую страницу"), [&] { document->NewPage(); });
-    Step(QStringLiteral("Не удалось напечатать лист"),
+    if (pageStarted) Step(tr("Не удалось начать новую страницу"), [&] { document->NewPage(); });
+    Step(tr("Не удалось напечатать лист"),
          [&] { document->PageCanvas().CopyRect(target, *State.PictureBitmap, source, TScaleMode::smSmooth); });
     pageStarted = true;
     return true;

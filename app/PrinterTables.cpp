@@ -55,7 +55,7 @@ void TFMain::RefreshPrinterTables() {
     text = ReplaceAll(QStringLiteral(" on "), QStringLiteral("\r"), text);
     text = ReplaceAll(QStringLiteral(" на "), QStringLiteral("\r"), text);
     LPrint->setText(CutField(text, u'\r', false, true));
-    LPrintPort->setText(QStringLiteral("Порт: ") + text);
+    LPrintPort->setText(tr("Порт: %1").arg(text));
 
     State.DpiX() = PInfo.PixelsPerInchX();
     State.DpiY() = PInfo.PixelsPerInchY();

@@ -57,14 +57,13 @@ void TFMain::RecalcSheets() {
         std::max<std::int64_t>(columns, 0) * std::max<std::int64_t>(rows, 0) > MaxSheetCells) {
         State.SheetsAcross = 0;
         State.SheetsDown = 0;
-        LRes->SetText(QStringLiteral("Площадь, листов: ?"));
+        LRes->SetText(tr("Площадь, листов: ?"));
         PostMessage(this, WM_SHOWSHEET, -1, -1);
         return;
     }
     State.SheetsAcross = *across;
     State.SheetsDown = *down;
-    LRes->SetText(QStringLiteral("Площадь, листов: ") + FormatFixed4(*across, 1) + QStringLiteral(" x ") +
-                  FormatFixed4(*down, 1));
+    LRes->SetText(tr("Площадь, листов: %1 x %2").arg(FormatFixed4(*across, 1), FormatFixed4(*down, 1)));
 
     // Counts below -1 leave no sheet column; the grid takes a negative count as none.
     const int na = static_cast<int>(std::max<std::int64_t>(columns - 1, -2));

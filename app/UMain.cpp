@@ -37,36 +37,50 @@ void SetUpGridColours(TZtGrid* grid) {
 constexpr TColor FrameColor = 6824456;      // red 8, green 34, blue 104
 constexpr TColor MagnifierColor = 13679540; // red 180, green 187, blue 208
 
-const QStringList InitialRowsOfG = {
-    "Свойства\tсм\tдюймы\tточки",
-    "Ширина листа",
-    "Высота листа",
-    "Отступ слева",
-    "Отступ сверху",
-    "Отступ справа",
-    "Отступ снизу",
-    "Гориз. разреш., точек",
-    "Верт. разреш., точек",
-    "Ширина области печати",
-    "Высота области печати",
+// The captions of the two tables; each table's row 0 heads its columns.
+const char* const CaptionsOfG[] = {
+    QT_TRANSLATE_NOOP("TFMain", "Ширина листа"),          QT_TRANSLATE_NOOP("TFMain", "Высота листа"),
+    QT_TRANSLATE_NOOP("TFMain", "Отступ слева"),          QT_TRANSLATE_NOOP("TFMain", "Отступ сверху"),
+    QT_TRANSLATE_NOOP("TFMain", "Отступ справа"),         QT_TRANSLATE_NOOP("TFMain", "Отступ снизу"),
+    QT_TRANSLATE_NOOP("TFMain", "Гориз. разреш., точек"), QT_TRANSLATE_NOOP("TFMain", "Верт. разреш., точек"),
+    QT_TRANSLATE_NOOP("TFMain", "Ширина области печати"), QT_TRANSLATE_NOOP("TFMain", "Высота области печати"),
 };
 
-const QStringList InitialRowsOfO = {
-    "Параметры\tсм\tдюймы\tточки",
-    "Ширина картинки\t?\t?\t?",
-    "Высота картинки\t?\t?\t?",
-    "Гориз. разреш., пикс.",
-    "Верт. разреш., пикс.",
-    "Гориз. нахлест",
-    "Верт. нахлест",
-    "Поле слева",
-    "Поле сверху",
-    "Поле справа",
-    "Поле снизу",
-    "Ширина области печати",
-    "Высота области печати",
-    "Расст. м/у маркерами",
+const char* const CaptionsOfO[] = {
+    QT_TRANSLATE_NOOP("TFMain", "Ширина картинки"),
+    QT_TRANSLATE_NOOP("TFMain", "Высота картинки"),
+    QT_TRANSLATE_NOOP("TFMain", "Гориз. разреш., пикс."),
+    QT_TRANSLATE_NOOP("TFMain", "Верт. разреш., пикс."),
+    QT_TRANSLATE_NOOP("TFMain", "Гориз. нахлест"),
+    QT_TRANSLATE_NOOP("TFMain", "Верт. нахлест"),
+    QT_TRANSLATE_NOOP("TFMain", "Поле слева"),
+    QT_TRANSLATE_NOOP("TFMain", "Поле сверху"),
+    QT_TRANSLATE_NOOP("TFMain", "Поле справа"),
+    QT_TRANSLATE_NOOP("TFMain", "Поле снизу"),
+    QT_TRANSLATE_NOOP("TFMain", "Ширина области печати"),
+    QT_TRANSLATE_NOOP("TFMain", "Высота области печати"),
+    QT_TRANSLATE_NOOP("TFMain", "Расст. м/у маркерами"),
 };
+
+// A table's rows as the window starts: the head of its columns, then one caption a row.
+template <std::size_t N> QStringList InitialRows(const QString& head, const char* const (&captions)[N]) {
+    QStringList rows{head + u'\t' + TFMain::tr("см") + u'\t' + TFMain::tr("дюймы") + u'\t' + TFMain::tr("точки")};
+    for (const char* caption : captions)
+        rows << TFMain::tr(caption);
+    return rows;
+}
+
+QStringList InitialRowsOfG() {
+    return InitialRows(TFMain::tr("Свойства"), CaptionsOfG);
+}
+
+QStringList InitialRowsOfO() {
+    QStringList rows = InitialRows(TFMain::tr("Параметры"), CaptionsOfO);
+    // The picture's size is unknown until one is loaded.
+    rows[1] += QStringLiteral("\t?\t?\t?");
+    rows[2] += QStringLiteral("\t?\t?\t?");
+    return rows;
+}
 
 // The settings that the printer table and the output table share.
 void SetUpTable(TZtGrid* grid, int rows, TZtGridOptions options) {
@@ -142,25 +156,25 @@ void TFMain::CreateControls() {
         ILupaMouseDown(button);
     };
     ILupa->OnDblClick = [this] { ILupaDblClick(ILupa); };
-    Label1 = MakeLabel(this, 411, 4, 60, 13, QStringLiteral("1 кв.см"));
+    Label1 = MakeLabel(this, 411, 4, 60, 13, tr("1 кв.см"));
     Label1->resize(Label1->sizeHint().width(), 13);
-    Label2 = MakeLabel(this, 319, 4, 60, 13, QStringLiteral("Листы"));
+    Label2 = MakeLabel(this, 319, 4, 60, 13, tr("Листы"));
     LLupaXY = new RightAlignedLabel(this, 530, 4, 0, 13, Label1);
 
-    GPict = new QGroupBox(QStringLiteral(" Картинка "), this);
+    GPict = new QGroupBox(tr(" Картинка "), this);
     GPict->setGeometry(7, 4, 305, 65);
     LPict = MakeLabel(GPict, 8, 16, 289, 13, QStringLiteral("?"), true);
     LPictSize = MakeLabel(GPict, 104, 32, 192, 13, QString());
     LPictRat = MakeLabel(GPict, 104, 44, 192, 13, QString());
-    BPict = MakeButton(GPict, 8, 32, 89, 25, QStringLiteral("Выбра&ть..."));
+    BPict = MakeButton(GPict, 8, 32, 89, 25, tr("Выбра&ть..."));
     BPict->setIcon(PictureGlyph());
     connect(BPict, &QPushButton::clicked, this, [this] { BPictClick(); });
 
-    GroupBox1 = new QGroupBox(QStringLiteral(" Принтер "), this);
+    GroupBox1 = new QGroupBox(tr(" Принтер "), this);
     GroupBox1->setGeometry(7, 69, 305, 175);
     LPrint = MakeLabel(GroupBox1, 104, 16, 193, 13, QString(), true);
     LPrintPort = MakeLabel(GroupBox1, 104, 28, 192, 13, QString());
-    BPrinter = MakeButton(GroupBox1, 8, 16, 89, 25, QStringLiteral("Выб&рать..."));
+    BPrinter = MakeButton(GroupBox1, 8, 16, 89, 25, tr("Выб&рать..."));
     BPrinter->setIcon(PrinterGlyph());
     connect(BPrinter, &QPushButton::clicked, this, [this] { BPrinterClick(); });
     G = new TZtGrid(GroupBox1);
@@ -169,28 +183,28 @@ void TFMain::CreateControls() {
     G->Font = WindowFont;
     G->Color = clBtnFace;
     G->GridColor = clBtnShadow;
-    G->Rows() = InitialRowsOfG;
+    G->Rows() = InitialRowsOfG();
 
-    GroupBox2 = new QGroupBox(QStringLiteral(" Результат "), this);
+    GroupBox2 = new QGroupBox(tr(" Результат "), this);
     GroupBox2->setGeometry(7, 244, 305, 156);
     O = new TZtGrid(GroupBox2);
     O->setGeometry(8, 16, 289, 117);
     SetUpTable(O, 14, TableOptions | ztgoDrawFocusSelected | ztgoEditing | ztgoEasyEdit | ztgoHighlighting);
-    O->Rows() = InitialRowsOfO;
+    O->Rows() = InitialRowsOfO();
     // Grey text until a picture is loaded.
     O->Font = WindowFont;
     O->Font.Color = clBtnShadow;
     O->setEnabled(false);
     O->OnSetValue = [this](TZtGrid* sender, int c, int r, QString& value) { OSetValue(sender, c, r, value); };
     O->OnGetDrawValue = [this](TZtGrid* sender, int c, int r, QString& value) { OGetDrawValue(sender, c, r, value); };
-    CBProp = new QCheckBox(QStringLiteral("Сохр. пропорции"), GroupBox2);
+    CBProp = new QCheckBox(tr("Сохр. пропорции"), GroupBox2);
     // The caption may reach towards the result label.
     CBProp->setGeometry(8, 136, std::max(113, CBProp->sizeHint().width()), 17);
     CBProp->setChecked(true);
     CBProp->setEnabled(false);
     LRes = new RightAlignedLabel(GroupBox2, 296, 137, 119, 13, CBProp);
     LRes->setFont(BoldFont(LRes));
-    LRes->SetText(QStringLiteral("Площадь, листов: ?"));
+    LRes->SetText(tr("Площадь, листов: ?"));
     LRes->setEnabled(false);
 
     GSel = new TZtGrid(this);
@@ -221,22 +235,22 @@ void TFMain::CreateControls() {
     BPre = MakeButton(this, 8, 416, 26, 26, QString());
     BPre->setProperty("Tag", 1);
     BPre->setIcon(SlideShowGlyph());
-    BPre->setToolTip(QStringLiteral("Просмотр листов по одному"));
+    BPre->setToolTip(tr("Просмотр листов по одному"));
     BPre->setEnabled(false);
     connect(BPre, &QPushButton::clicked, this, [this] { BPrintClick(BPre); });
-    BPrint = MakeButton(this, 48, 416, 89, 26, QStringLiteral("Пе&чатать"));
+    BPrint = MakeButton(this, 48, 416, 89, 26, tr("Пе&чатать"));
     BPrint->setProperty("Tag", 0);
     BPrint->setIcon(PrintGlyph());
     BPrint->setFont(BoldFont(BPrint));
     BPrint->setEnabled(false);
     connect(BPrint, &QPushButton::clicked, this, [this] { BPrintClick(BPrint); });
-    BStop = MakeButton(this, 144, 416, 73, 26, QStringLiteral("STOP"));
+    BStop = MakeButton(this, 144, 416, 73, 26, tr("STOP"));
     BStop->setProperty("Tag", 1);
     BStop->setIcon(StopGlyph());
     BStop->setFont(BoldFont(BStop));
     BStop->hide();
     connect(BStop, &QPushButton::clicked, this, [this] { BStopClick(); });
-    BExit = MakeButton(this, 245, 416, 67, 26, QStringLiteral("В&ыход"));
+    BExit = MakeButton(this, 245, 416, 67, 26, tr("В&ыход"));
     connect(BExit, &QPushButton::clicked, this, &QWidget::close);
 
     const QList<QWidget*> keyboardOrder{BPict, BPrinter, G, O, CBProp, GSel, BPre, BPrint, BStop, BExit};

@@ -7,6 +7,7 @@
 #include "Print.h"
 #include "ZtGrid.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <optional>
 
@@ -36,6 +37,9 @@ enum class OutOfRange {
 // The program's one window: the printer and output tables, the sheet grid, the preview, the magnifier and the
 // print job.
 class TFMain : public MessageWindow<QWidget> {
+    // Its texts, written in Russian, are translated under the context "TFMain".
+    Q_DECLARE_TR_FUNCTIONS(TFMain)
+
 public:
     TFMain();
     ~TFMain() override;

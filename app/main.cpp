@@ -15,7 +15,7 @@ namespace {
 int OpenWindow(int argc, char** argv, const PosterRequest& request) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mozaikon"));
-    const auto qtTranslations = InstallQtTranslations(QLocale::system());
+    const InstalledLanguage language = InstallProgramLanguage(QLocale::system().uiLanguages());
     CupsPrinterServices printers;
     QtDesktop desktop;
     InstallPrinter(&printers);

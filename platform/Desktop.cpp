@@ -41,7 +41,7 @@ std::optional<QString> QtDesktop::ExecuteOpenDialog(QWidget* parent, const OpenD
 }
 
 std::optional<QString> QtDesktop::ExecuteSavePdfDialog() {
-    QFileDialog dialog(QApplication::activeWindow(), QStringLiteral("Сохранить PDF"));
+    QFileDialog dialog(QApplication::activeWindow(), tr("Сохранить PDF"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
     dialog.setNameFilter(QStringLiteral("PDF (*.pdf)"));

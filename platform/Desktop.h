@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -30,6 +31,8 @@ public:
 };
 
 class QtDesktop : public Desktop {
+    Q_DECLARE_TR_FUNCTIONS(QtDesktop)
+
 public:
     QtDesktop();
     std::optional<QString> ExecuteOpenDialog(QWidget* parent, const OpenDialogOptions& options) override;

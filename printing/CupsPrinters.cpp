@@ -24,7 +24,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-const QString CupsPrinterServices::BuiltInPdfName = QStringLiteral("Печать в PDF");
+QString CupsPrinterServices::BuiltInPdfName() {
+    return tr("Печать в PDF");
+}
 
 namespace {
 
@@ -356,7 +358,7 @@ QStringList CupsPrinterServices::Printers() {
     QStringList list;
     for (const SpoolerPrinter& printer : SpoolerPrinters())
         list << printer.Name + QStringLiteral(" on ") + printer.Uri;
-    list << BuiltInPdfName + QStringLiteral(" on ") + BuiltInPdfPort;
+    list << BuiltInPdfName() + QStringLiteral(" on ") + BuiltInPdfPort;
     return list;
 }
 
@@ -427,7 +429,7 @@ bool CupsPrinterServices::ExecuteSetupDialog(QWidget* parent) {
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
     // The dialog only chooses the printer; nothing is printed when it is confirmed.
     if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
-        if (QPushButton* confirm = buttons->button(QDialogButtonBox::Ok)) confirm->setText(QStringLiteral("Выбрать"));
+        if (QPushButton* confirm = buttons->button(QDialogButtonBox::Ok)) confirm->setText(tr("Выбрать"));
     if (dialog.exec() != QDialog::Accepted) return false;
     Select(printer.outputFormat() == QPrinter::PdfFormat ? QString() : printer.printerName(),
            printer.pageLayout().pageSize(), printer.pageLayout().orientation());
@@ -436,29 +438,29 @@ bool CupsPrinterServices::ExecuteSetupDialog(QWidget* parent) {
 
 bool CupsPrinterServices::ExecuteBuiltInOnlyDialog(QWidget* parent) {
     QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Принтер"));
+    dialog.setWindowTitle(tr("Принтер"));
     auto* layout = new QFormLayout(&dialog);
-    auto* silence = new QLabel(QStringLiteral("Диспетчер печати не отвечает: доступна только печать в PDF."));
+    auto* silence = new QLabel(tr("Диспетчер печати не отвечает: доступна только печать в PDF."));
     silence->setObjectName(QStringLiteral("SpoolerSilence"));
     silence->setWordWrap(true);
     layout->addRow(silence);
     auto* printers = new QComboBox;
     printers->setObjectName(QStringLiteral("Printers"));
-    printers->addItem(BuiltInPdfName);
-    layout->addRow(QStringLiteral("Принтер:"), printers);
+    printers->addItem(BuiltInPdfName());
+    layout->addRow(tr("Принтер:"), printers);
     auto* papers = new QComboBox;
     papers->setObjectName(QStringLiteral("Papers"));
     for (const auto id : {QPageSize::A4, QPageSize::A3, QPageSize::A5, QPageSize::Letter, QPageSize::Legal})
         papers->addItem(QPageSize::name(id), static_cast<int>(id));
     const QPageSize paper = Current.Paper.isValid() ? Current.Paper : LocaleDefaultPaper();
     papers->setCurrentIndex(std::max(0, papers->findData(static_cast<int>(paper.id()))));
-    layout->addRow(QStringLiteral("Бумага:"), papers);
+    layout->addRow(tr("Бумага:"), papers);
     auto* orientations = new QComboBox;
     orientations->setObjectName(QStringLiteral("Orientations"));
-    orientations->addItem(QStringLiteral("Книжная"), QPageLayout::Portrait);
-    orientations->addItem(QStringLiteral("Альбомная"), QPageLayout::Landscape);
+    orientations->addItem(tr("Книжная"), QPageLayout::Portrait);
+    orientations->addItem(tr("Альбомная"), QPageLayout::Landscape);
     orientations->setCurrentIndex(Current.Orientation == QPageLayout::Landscape ? 1 : 0);
-    layout->addRow(QStringLiteral("Ориентация:"), orientations);
+    layout->addRow(tr("Ориентация:"), orientations);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

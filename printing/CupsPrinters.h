@@ -3,6 +3,7 @@
 #include "Printer.h"
 #include "SpoolerRequest.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPageLayout>
 #include <QPageSize>
@@ -20,6 +21,8 @@ class JpegRowMemory;
 // printer was deleted, the printers and the metrics last read stand in, so that the window still draws; BeginDoc
 // always asks the spooler, and fails then.
 class CupsPrinterServices : public PrinterServices {
+    Q_DECLARE_TR_FUNCTIONS(CupsPrinterServices)
+
 public:
     CupsPrinterServices();
 
@@ -34,7 +37,8 @@ public:
     // Makes a spooler printer (or, with an empty name, the built-in PDF printer) current with the given paper.
     void Select(const QString& name, const QPageSize& paper, QPageLayout::Orientation orientation);
 
-    static const QString BuiltInPdfName;
+    // The built-in printer's name, in the window's language.
+    static QString BuiltInPdfName();
 
     // A printer of the spooler as it lists it.
     struct SpoolerPrinter {

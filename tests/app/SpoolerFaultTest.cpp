@@ -3,6 +3,7 @@
 #include "SpoolerOutput.h"
 #include "SpoolerRequest.h"
 #include "TestPlatform.h"
+#include "Translations.h"
 #include "UMain.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -148,6 +150,8 @@ protected:
 struct DialogSeen {
     QString Silence;
     QStringList Printers;
+    // The title, every label and every choice of a list.
+    QStringList Texts;
     qint64 AfterMs = -1;
 };
 
@@ -158,6 +162,12 @@ void AnswerNextDialog(DialogSeen& seen, const QElapsedTimer& clock, bool confirm
         if (!dialog) return AnswerNextDialog(seen, clock, confirm);
         seen.AfterMs = clock.elapsed();
         if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("SpoolerSilence"))) seen.Silence = label->text();
+        seen.Texts << dialog->windowTitle();
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            seen.Texts << label->text();
+        for (const QComboBox* list : dialog->findChildren<QComboBox*>())
+            for (int i = 0; i < list->count(); ++i)
+                seen.Texts << list->itemText(i);
         if (auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("Printers")))
             for (int i = 0; i < printers->count(); ++i)
                 seen.Printers << printers->itemText(i);
@@ -175,7 +185,7 @@ TEST_P(SpoolerFaults, EndTheJobWithTheReasonAndTheNextPrintWorksOnceRepaired) {
         AnswerNextDialog(seen, Broken, false);
         Window->BPrinterClick();
         EXPECT_LE(seen.AfterMs, SpoolerDeadlineMs + 1000);
-        EXPECT_EQ(seen.Printers, QStringList{CupsPrinterServices::BuiltInPdfName});
+        EXPECT_EQ(seen.Printers, QStringList{CupsPrinterServices::BuiltInPdfName()});
         EXPECT_TRUE(seen.Silence.contains(QStringLiteral("не отвечает"))) << seen.Silence.toStdString();
         Broken.start(); // the print below is what is timed
         break;
@@ -323,8 +333,8 @@ TEST_F(SpoolerFaults, TheBuiltInPdfPrinterPrintsWhileTheSchedulerIsFrozen) {
     DialogSeen seen;
     AnswerNextDialog(seen, Broken, true);
     Window->BPrinterClick();
-    EXPECT_EQ(seen.Printers, QStringList{CupsPrinterServices::BuiltInPdfName});
-    EXPECT_EQ(Window->LPrint->text(), CupsPrinterServices::BuiltInPdfName);
+    EXPECT_EQ(seen.Printers, QStringList{CupsPrinterServices::BuiltInPdfName()});
+    EXPECT_EQ(Window->LPrint->text(), CupsPrinterServices::BuiltInPdfName());
     EXPECT_EQ(Window->PInfo.PixelsPerInchX(), 600);
 
     Desktop.SavePdfAnswer = Files.filePath("poster.pdf");
@@ -334,6 +344,20 @@ TEST_F(SpoolerFaults, TheBuiltInPdfPrinterPrintsWhileTheSchedulerIsFrozen) {
     EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_TRUE(Desktop.ErrorBoxes.empty()) << Desktop.ErrorBoxes[0].Text.toStdString();
     EXPECT_EQ(SpoolerOutput::PageCount(Files.filePath("poster.pdf")), Window->GSel->MarkCount());
+}
+
+// In an English session the dialog of the built-in printer speaks English too.
+TEST_F(SpoolerFaults, TheBuiltInPrinterDialogSpeaksTheWindowsLanguage) {
+    const InstalledLanguage english = InstallProgramLanguage({QStringLiteral("en-US")});
+    Break({"", {"--freeze"}, {"--thaw"}, Moment::BeforeChoosingAPrinter, {}, {}, true});
+    DialogSeen seen;
+    AnswerNextDialog(seen, Broken, false);
+    Window->BPrinterClick();
+    for (const char* text : {"Printer", "The print spooler does not answer: only printing to PDF is available.",
+                             "Printer:", "Paper:", "Orientation:", "Print to PDF", "Portrait", "Landscape"})
+        EXPECT_TRUE(seen.Texts.contains(QString::fromLatin1(text))) << text;
+    static const QRegularExpression cyrillic(QStringLiteral("\\p{Cyrillic}"));
+    EXPECT_TRUE(seen.Texts.filter(cyrillic).isEmpty()) << seen.Texts.filter(cyrillic).join(u' ').toStdString();
 }
 
 // Run by the test below, in a process of its own: starts a print while the scheduler is frozen and closes the

@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "QtCanvas.h"
+#include "Translations.h"
 
 #include <QCheckBox>
 #include <QFontInfo>
@@ -46,8 +47,24 @@ DeviceCaps HugeSheetAt2400() {
     return caps;
 }
 
-class TextFit : public MainWindowTest {
+// A language of the window, and the sheet counts of a 49.6 x 27.7 sheet poster as it says them.
+struct WindowLanguage {
+    const char* Name;
+    QStringList UiLanguages;
+    const char* SheetCounts;
+};
+
+void PrintTo(const WindowLanguage& language, std::ostream* os) {
+    *os << language.Name;
+}
+
+class TextFit : public MainWindowTest, public ::testing::WithParamInterface<WindowLanguage> {
 protected:
+    void SetUp() override {
+        Language = InstallProgramLanguage(GetParam().UiLanguages);
+        MainWindowTest::SetUp();
+    }
+
     // Every text that painting the grid draws lies whole inside the rectangle that clips it.
     void ExpectCellTextsFit(TZtGrid* grid) {
         // Tall enough to show every row; the column widths follow the width alone.
@@ -115,9 +132,11 @@ protected:
             EXPECT_LE(title.right(), group->rect().right());
         }
     }
+
+    InstalledLanguage Language;
 };
 
-TEST_F(TextFit, TheWindowFontIsTheMetricCompatibleSans) {
+TEST_P(TextFit, TheWindowFontIsTheMetricCompatibleSans) {
     Start();
     EXPECT_EQ(QFontInfo(Window->font()).family(), "Liberation Sans");
     EXPECT_EQ(QFontInfo(Window->font()).pixelSize(), 11);
@@ -126,7 +145,7 @@ TEST_F(TextFit, TheWindowFontIsTheMetricCompatibleSans) {
 
 // The tables with their widest values: a 10 m sheet at 2400 dpi, a picture 10 m wide, margins so wide that the
 // printable width turns negative, and the magnifier at the far corner.
-TEST_F(TextFit, EveryTextTheWindowWritesFitsItsControl) {
+TEST_P(TextFit, EveryTextTheWindowWritesFitsItsControl) {
     Platform.Printer.Caps = HugeSheetAt2400();
     StartWithPicture(3000, 2000);
     Type(3, 1, "944646");
@@ -145,12 +164,17 @@ TEST_F(TextFit, EveryTextTheWindowWritesFitsItsControl) {
 }
 
 // The sheet counts of a 10 m poster on A4.
-TEST_F(TextFit, TheSheetCountsOfALargePosterFit) {
+TEST_P(TextFit, TheSheetCountsOfALargePosterFit) {
     StartWithPicture(1000, 800);
     Type(1, 1, "1000");
-    ASSERT_EQ(Window->LRes->text(), "Площадь, листов: 49.6 x 27.7");
+    ASSERT_EQ(Window->LRes->text(), QString::fromUtf8(GetParam().SheetCounts));
     ExpectCoversNoOther(Window->LRes);
     ExpectControlCaptionsFit();
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, TextFit,
+                         ::testing::Values(WindowLanguage{"Russian", {"ru-RU"}, "Площадь, листов: 49.6 x 27.7"},
+                                           WindowLanguage{"English", {"en-US"}, "Sheets: 49.6 × 27.7"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

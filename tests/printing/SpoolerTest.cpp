@@ -27,7 +27,7 @@ TEST_F(Spooler, ListsItsPrintersThenTheBuiltInPdfPrinterAndStartsAtTheDefault) {
     const QString poster = SpoolerOutput::PosterPrinter() + " on cups-pdf:/" + SpoolerOutput::PosterPrinter();
     EXPECT_TRUE(list.contains(poster)) << list.join(" | ").toStdString();
     EXPECT_TRUE(list.contains(SpoolerOutput::MarginPrinter() + " on cups-pdf:/" + SpoolerOutput::MarginPrinter()));
-    EXPECT_EQ(list.last(), CupsPrinterServices::BuiltInPdfName + " on FILE:");
+    EXPECT_EQ(list.last(), CupsPrinterServices::BuiltInPdfName() + " on FILE:");
     ASSERT_GE(printers.PrinterIndex(), 0);
     EXPECT_EQ(list[printers.PrinterIndex()], poster);
 }
