@@ -73,3 +73,17 @@ void RightAlignedLabel::SetText(const QString& text) {
     const int width = std::max(MinWidth, advance);
     setGeometry(Right - width, y(), width, height());
 }
+
+void PathLabel::SetPath(const QString& path) {
+    WholePath = path;
+    setToolTip(path);
+    const QFontMetrics metrics(font());
+    const int room = contentsRect().width();
+    // The folders give way first; a file name wider than the label itself is cut in its own middle.
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString name = path.mid(slash + 1);
+    const QString folders =
+        metrics.elidedText(path.left(slash + 1), Qt::ElideMiddle, room - metrics.horizontalAdvance(name));
+    const bool keepName = slash >= 0 && !folders.isEmpty() && metrics.horizontalAdvance(path) > room;
+    setText(keepName ? folders + name : metrics.elidedText(path, Qt::ElideMiddle, room));
+}

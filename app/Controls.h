@@ -67,3 +67,18 @@ private:
     const QWidget* LeftNeighbour;
     std::optional<QFont> NaturalFont;
 };
+
+// A label that shows a file's path in its width: a path too long loses characters from the middle of its folders,
+// so that the file name stays whole; the whole path is in the tooltip.
+class PathLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    // Shows path (elided to the label's width and font) and puts it whole in the tooltip.
+    void SetPath(const QString& path);
+    // The path as given, whatever part of it the label shows.
+    const QString& Path() const { return WholePath; }
+
+private:
+    QString WholePath;
+};

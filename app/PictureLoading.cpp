@@ -55,7 +55,7 @@ void TFMain::AcceptPicture(LoadedPicture picture, const QString& fileName) {
     State.Markers = {};
     State.PictureWidth() = State.PictureBitmap->Width();
     State.PictureHeight() = State.PictureBitmap->Height();
-    LPict->setText(fileName);
+    LPict->SetPath(fileName);
     LPictSize->setText(tr("Размер: %1 x %2 пикс.").arg(State.PictureWidth()).arg(State.PictureHeight()));
     O->Font.Color = clWindowText;
     O->setEnabled(true);

@@ -82,10 +82,13 @@ void TFMain::ShowSending(qint64 sent, qint64 total) {
     PBar->setFormat(tr("Передача %p%"));
     PBar->setMaximum(Scale);
     PBar->setValue(total > 0 ? static_cast<int>(std::clamp<qint64>(sent * Scale / total, 0, Scale)) : 0);
+    LSending->setText(PBar->text());
+    LSending->show();
 }
 
 void TFMain::EndJob() {
     PBar->resetFormat();
+    LSending->hide();
     BStop->hide();
     BPrint->setEnabled(true);
     BPre->setEnabled(true);

@@ -111,8 +111,9 @@ QFont BoldFont(const QWidget* widget) {
     return font;
 }
 
-QLabel* MakeLabel(QWidget* parent, int x, int y, int w, int h, const QString& text, bool bold = false) {
-    auto* label = new QLabel(text, parent);
+template <class Label = QLabel>
+Label* MakeLabel(QWidget* parent, int x, int y, int w, int h, const QString& text, bool bold = false) {
+    auto* label = new Label(text, parent);
     label->setGeometry(x, y, w, h);
     if (bold) label->setFont(BoldFont(label));
     return label;
@@ -163,7 +164,8 @@ void TFMain::CreateControls() {
 
     GPict = new QGroupBox(tr(" Картинка "), this);
     GPict->setGeometry(7, 4, 305, 65);
-    LPict = MakeLabel(GPict, 8, 16, 289, 13, QStringLiteral("?"), true);
+    // The bold names keep clear of the frame line, which the style draws below the group's title.
+    LPict = MakeLabel<PathLabel>(GPict, 8, 19, 289, 13, QStringLiteral("?"), true);
     LPictSize = MakeLabel(GPict, 104, 32, 192, 13, QString());
     LPictRat = MakeLabel(GPict, 104, 44, 192, 13, QString());
     BPict = MakeButton(GPict, 8, 32, 89, 25, tr("Выбра&ть..."));
@@ -172,8 +174,8 @@ void TFMain::CreateControls() {
 
     GroupBox1 = new QGroupBox(tr(" Принтер "), this);
     GroupBox1->setGeometry(7, 69, 305, 175);
-    LPrint = MakeLabel(GroupBox1, 104, 16, 193, 13, QString(), true);
-    LPrintPort = MakeLabel(GroupBox1, 104, 28, 192, 13, QString());
+    LPrint = MakeLabel(GroupBox1, 104, 19, 193, 13, QString(), true);
+    LPrintPort = MakeLabel(GroupBox1, 104, 31, 192, 13, QString());
     BPrinter = MakeButton(GroupBox1, 8, 16, 89, 25, tr("Выб&рать..."));
     BPrinter->setIcon(PrinterGlyph());
     connect(BPrinter, &QPushButton::clicked, this, [this] { BPrinterClick(); });
@@ -232,6 +234,9 @@ void TFMain::CreateControls() {
     PBar->setRange(0, 100);
     PBar->setTextVisible(false);
     PBar->hide();
+    // The bar is too thin for a text: the sending's percentage is written beside it.
+    LSending = MakeLabel(this, 220, 400, 92, 13, QString());
+    LSending->hide();
     BPre = MakeButton(this, 8, 416, 26, 26, QString());
     BPre->setProperty("Tag", 1);
     BPre->setIcon(SlideShowGlyph());

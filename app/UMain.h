@@ -102,7 +102,7 @@ public:
 
     // Controls, in the window's keyboard order where they take the focus.
     QGroupBox* GPict = nullptr;
-    QLabel* LPict = nullptr;
+    PathLabel* LPict = nullptr;
     QLabel* LPictSize = nullptr;
     QLabel* LPictRat = nullptr;
     QPushButton* BPict = nullptr;
@@ -121,6 +121,7 @@ public:
     QPushButton* BStop = nullptr;
     QPushButton* BExit = nullptr;
     QProgressBar* PBar = nullptr;
+    QLabel* LSending = nullptr;
     ShapeView* Shape1 = nullptr;
     ShapeView* PreS = nullptr;
     ImageView* PreIm = nullptr;
@@ -157,7 +158,7 @@ private:
     bool HandleSheet(PrintDocument* document, int g, int f, const TRect& source, const TRect& target,
                      bool& pageStarted);
     void StepProgress();
-    // Shows on the bar how much of the document has gone to the printer.
+    // Shows on the bar, and in words beside it, how much of the document has gone to the printer.
     void ShowSending(qint64 sent, qint64 total);
     void EndJob();
 

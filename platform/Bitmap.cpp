@@ -2,6 +2,7 @@
 
 void Bitmap::SetSize(int w, int h) {
     Jpeg.clear();
+    Reductions.Clear();
     Source.reset();
     if (w <= 0 || h <= 0) {
         Pixels = QImage();
@@ -14,12 +15,14 @@ void Bitmap::SetSize(int w, int h) {
 void Bitmap::Assign(QImage image, QByteArray jpegFile) {
     if (image.format() != QImage::Format_RGB32) image = std::move(image).convertToFormat(QImage::Format_RGB32);
     Source.reset();
+    Reductions.Clear();
     Pixels = std::move(image);
     Jpeg = std::move(jpegFile);
 }
 
 void Bitmap::Hold(std::shared_ptr<PixelSource> source, QByteArray jpegFile) {
     Pixels = QImage();
+    Reductions.Clear();
     Source = std::move(source);
     Jpeg = std::move(jpegFile);
 }
@@ -30,7 +33,7 @@ QImage Bitmap::PixelsOf(const QRect& area) const {
 
 ScaledPixels Bitmap::Reduced(const QRect& area, const QSize& least) const {
     if (Source) return Source->Reduced(area, least);
-    return {Pixels, QRectF(area)};
+    return Reductions.Of(Pixels, area, least);
 }
 
 Canvas& Bitmap::Canvas() {
@@ -40,5 +43,6 @@ Canvas& Bitmap::Canvas() {
         Source.reset();
     }
     Jpeg.clear();
+    Reductions.Clear();
     return Surface;
 }

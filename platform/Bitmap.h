@@ -2,6 +2,7 @@
 
 #include "PixelSource.h"
 #include "QtCanvas.h"
+#include "ReducedCopies.h"
 
 #include <QImage>
 #include <memory>
@@ -30,7 +31,7 @@ public:
     const QImage& Image() const { return Pixels; }
     // The pixels of area, a rectangle inside the picture, at full resolution.
     QImage PixelsOf(const QRect& area) const;
-    // The pixels of area, a rectangle inside the picture, reduced no further than to least pixels.
+    // The pixels of area, a rectangle inside the picture, reduced by averaging no further than to least pixels.
     ScaledPixels Reduced(const QRect& area, const QSize& least) const;
     // Empty unless the pixels are still those decoded from it.
     const QByteArray& JpegFile() const { return Jpeg; }
@@ -41,5 +42,6 @@ private:
     QImage Pixels;
     std::shared_ptr<PixelSource> Source;
     QByteArray Jpeg;
+    mutable ReducedCopies Reductions;
     QtCanvas Surface{&Pixels};
 };

@@ -1,5 +1,6 @@
 #include "QtCanvas.h"
 
+#include "AreaAverage.h"
 #include "Bitmap.h"
 
 #include <QFontMetrics>
@@ -31,6 +32,20 @@ QFont::StyleHint StyleHintFor(const QString& name) {
 // system's guess it becomes a much wider face, and the window's texts no longer fit their controls. The first
 // family is metric-compatible with the face the layout was made for.
 const QStringList DefaultSansFamilies = {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
+
+// Draws the area of pixels into to on a device of the given pixel ratio. A reduction is averaged over the area each
+// device pixel covers: a bilinear sample sees only the four pixels nearest to it and steps over fine lines.
+void DrawSmooth(QPainter& painter, const QRectF& to, const ScaledPixels& pixels, double ratio) {
+    const QSize fills(std::max(1, static_cast<int>(std::lround(to.width() * ratio))),
+                      std::max(1, static_cast<int>(std::lround(to.height() * ratio))));
+    if (fills.width() >= pixels.Area.width() && fills.height() >= pixels.Area.height()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(to, pixels.Image, pixels.Area);
+        return;
+    }
+    const QImage reduced = AreaAveraged(pixels.Image, pixels.Area, fills);
+    if (!reduced.isNull()) painter.drawImage(to, reduced, QRectF(reduced.rect()));
+}
 
 } // namespace
 
@@ -161,8 +176,7 @@ void QtCanvas::CopyRect(const TRect& target, const Bitmap& bitmap, const TRect& 
                           static_cast<int>(std::ceil(to.height() * ratio)));
         const ScaledPixels pixels = bitmap.Reduced(share, least);
         if (pixels.Image.isNull() || pixels.Area.isEmpty()) return;
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(to, pixels.Image, pixels.Area);
+        DrawSmooth(painter, to, pixels, ratio);
     } else {
         const QImage pixels = bitmap.PixelsOf(share);
         if (pixels.isNull()) return;

@@ -78,7 +78,7 @@ TEST_F(DesktopStart, APictureOnTheCommandLineLoadsOnceTheWindowRuns) {
     QDir::setCurrent(before);
     EXPECT_EQ(Window->LPict->text(), "?") << "not before the event loop runs";
     RunQueue();
-    EXPECT_EQ(Window->LPict->text(), picture);
+    EXPECT_EQ(Window->LPict->Path(), picture);
     EXPECT_EQ(Window->LPictSize->text(), "Размер: 300 x 200 пикс.");
     EXPECT_EQ(Values(Window->O, 1)[2], "300");
 
@@ -87,7 +87,7 @@ TEST_F(DesktopStart, APictureOnTheCommandLineLoadsOnceTheWindowRuns) {
     ASSERT_EQ(Platform.Desktop.ErrorBoxes.size(), 1u);
     EXPECT_EQ(Platform.Desktop.ErrorBoxes[0].Caption, Window->windowTitle());
     EXPECT_EQ(Platform.Desktop.ErrorBoxes[0].Text, LoadError);
-    EXPECT_EQ(Window->LPict->text(), picture);
+    EXPECT_EQ(Window->LPict->Path(), picture);
 }
 
 TEST_F(DesktopStart, AFileUrlArgumentIsItsFile) {
@@ -119,18 +119,18 @@ TEST_F(DesktopStart, ADroppedPictureFileLoadsAndAnythingElseIsRefused) {
 
     // Dropped anywhere on the window, here on a label.
     EXPECT_EQ(Drop(Urls({QUrl::fromLocalFile(picture)}), Window->LPictSize), std::make_pair(true, true));
-    EXPECT_EQ(Window->LPict->text(), picture);
+    EXPECT_EQ(Window->LPict->Path(), picture);
     EXPECT_EQ(Window->LPictSize->text(), "Размер: 300 x 200 пикс.");
 
     // A file URL dragged as text, then a damaged picture: the load's own error box.
     ASSERT_TRUE(QFile::copy(picture, Files.filePath("copy.PNG")));
     EXPECT_EQ(Drop(Text(QUrl::fromLocalFile(Files.filePath("copy.PNG")).toString()), Window.get()),
               std::make_pair(true, true));
-    EXPECT_EQ(Window->LPict->text(), Files.filePath("copy.PNG"));
+    EXPECT_EQ(Window->LPict->Path(), Files.filePath("copy.PNG"));
     EXPECT_EQ(Drop(Urls({QUrl::fromLocalFile(Files.filePath("empty.png"))}), Window.get()), std::make_pair(true, true));
     ASSERT_EQ(Platform.Desktop.ErrorBoxes.size(), 1u);
     EXPECT_EQ(Platform.Desktop.ErrorBoxes[0].Text, LoadError);
-    EXPECT_EQ(Window->LPict->text(), Files.filePath("copy.PNG"));
+    EXPECT_EQ(Window->LPict->Path(), Files.filePath("copy.PNG"));
 }
 
 // The desktop entry opens every kind of file the dialog's first filter offers.

@@ -71,7 +71,7 @@ TEST_F(EndToEnd, LoadTypeDeselectAndPrintAPoster) {
     ProcessPendingMessages();
     Window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
-    ASSERT_EQ(Window.LPict->text(), file);
+    ASSERT_EQ(Window.LPict->Path(), file);
     EXPECT_EQ(Window.LPictSize->text(), "Размер: 600 x 400 пикс.");
     Window.grab().save(QDir::current().filePath("window-after-loading.png"));
 

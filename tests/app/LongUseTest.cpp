@@ -122,14 +122,14 @@ TEST_F(LongUse, AThousandLoadsRecalculationsAndPrintJobsInARow) {
         // A load: now and then a metafile through the helper program, or a file that fails.
         if (round % 10 == 9) {
             const QString bad = Bad[round / 10 % Bad.size()];
-            const QString before = Window->LPict->text();
+            const QString before = Window->LPict->Path();
             Load(*Window, bad);
             ASSERT_EQ(Platform.Desktop.ErrorBoxes.size(), ++errors) << bad.toStdString();
-            ASSERT_EQ(Window->LPict->text(), before);
+            ASSERT_EQ(Window->LPict->Path(), before);
         } else {
             lastFile = round % 100 == 50 ? metafiles[round / 100 % 2] : Good[round % Good.size()];
             Load(*Window, lastFile);
-            ASSERT_EQ(Window->LPict->text(), lastFile);
+            ASSERT_EQ(Window->LPict->Path(), lastFile);
             ASSERT_EQ(Platform.Desktop.ErrorBoxes.size(), errors) << lastFile.toStdString();
         }
 

@@ -48,7 +48,7 @@ TEST_F(PictureLoading, EveryFormatLoadsIntoTheWindow) {
     for (const auto& f : files) {
         Load(f.File);
         EXPECT_TRUE(Platform.Desktop.ErrorBoxes.empty()) << f.File.toStdString();
-        EXPECT_EQ(Window->LPict->text(), f.File);
+        EXPECT_EQ(Window->LPict->Path(), f.File);
         if (!f.Size.isEmpty()) {
             EXPECT_EQ(Window->LPictSize->text(), f.Size);
         }

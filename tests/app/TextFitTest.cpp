@@ -172,6 +172,83 @@ TEST_P(TextFit, TheSheetCountsOfALargePosterFit) {
     ExpectControlCaptionsFit();
 }
 
+// A path too long for its label shows the file name whole and the folders elided; the tooltip holds it all.
+TEST_P(TextFit, APicturePathShowsItsFileName) {
+    const QString folders =
+        QStringLiteral("/home/пользователь/Изображения/Поездки/2024 лето, Карелия и Ладога/отобранные/");
+    const struct {
+        const char* Case;
+        QString Path;
+        QString Shown; // the end of the text shown
+    } cases[] = {
+        {"short", QStringLiteral("/pictures/test.bmp"), QStringLiteral("/pictures/test.bmp")},
+        {"long folders", folders + QStringLiteral("закат над озером.jpg"), QStringLiteral("/закат над озером.jpg")},
+        {"long file name", QStringLiteral("/tmp/") + QString(u'ж').repeated(60) + QStringLiteral(".png"),
+         QStringLiteral("ж.png")},
+    };
+    Start();
+    for (const auto& c : cases) {
+        Window->AcceptPicture({QImage(40, 30, QImage::Format_RGB32), {}}, c.Path);
+        RunQueue();
+        const QString shown = Window->LPict->text();
+        EXPECT_TRUE(shown.endsWith(c.Shown)) << c.Case << ": \"" << shown.toStdString() << "\"";
+        EXPECT_EQ(shown == c.Path, !shown.contains(u'…')) << c.Case;
+        EXPECT_EQ(Window->LPict->toolTip(), c.Path) << c.Case;
+        EXPECT_EQ(Window->LPict->Path(), c.Path) << c.Case;
+        ExpectControlCaptionsFit();
+    }
+}
+
+// The bold picture path and printer name keep a clear line between their letters and the frame of their group box.
+TEST_P(TextFit, TheBoldNamesKeepClearOfTheirFrames) {
+    StartWithPicture(400, 300);
+    for (QLabel* label : {static_cast<QLabel*>(Window->LPict), Window->LPrint}) {
+        auto* group = qobject_cast<QGroupBox*>(label->parentWidget());
+        ASSERT_NE(group, nullptr);
+        ASSERT_FALSE(label->text().isEmpty());
+        // The frame's top line is the first row that is not the window's background, right of the label.
+        const QImage look = group->grab().toImage();
+        const QRgb background = group->palette().color(QPalette::Window).rgb();
+        const int beside = label->geometry().right() + 3;
+        int frameTop = 0;
+        while (frameTop < look.height() && look.pixel(beside, frameTop) == background)
+            ++frameTop;
+        const QColor text = label->palette().color(QPalette::WindowText);
+        // The topmost row below the frame line with a pixel as dark as the letters are in their middle.
+        int inkTop = -1;
+        for (int y = frameTop; y <= label->geometry().bottom() && inkTop < 0; ++y)
+            for (int x = label->x(); x <= label->geometry().right(); ++x)
+                if (qGray(look.pixel(x, y)) < (qGray(text.rgb()) + 255) / 2) {
+                    inkTop = y;
+                    break;
+                }
+        ASSERT_GE(inkTop, 0) << label->text().toStdString() << ": no letters drawn";
+        EXPECT_GE(inkTop, frameTop + 3) << label->text().toStdString() << ": letters at " << inkTop
+                                        << ", frame line at " << frameTop;
+    }
+}
+
+// The sending's percentage, too wide for the thin bar, is written whole beside it.
+TEST_P(TextFit, TheSendingProgressIsWrittenWhole) {
+    StartWithPicture(1000, 800);
+    Platform.Printer.SendingTotal = 1000;
+    Platform.Printer.SendingSteps = {1000};
+    QString shown;
+    Platform.Printer.DuringSending = [&](qint64) {
+        ASSERT_FALSE(Window->LSending->isHidden());
+        shown = Window->LSending->text();
+        ExpectCoversNoOther(Window->LSending);
+        ExpectControlCaptionsFit();
+        EXPECT_LE(Window->LSending->geometry().right(), Window->width());
+    };
+    Window->BPrintClick(Window->BPrint);
+    RunQueue();
+    EXPECT_EQ(
+        shown,
+        QCoreApplication::translate("TFMain", "Передача %p%").replace(QStringLiteral("%p"), QStringLiteral("100")));
+    EXPECT_TRUE(Window->LSending->isHidden());
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, TextFit,
                          ::testing::Values(WindowLanguage{"Russian", {"ru-RU"}, "Площадь, листов: 49.6 x 27.7"},
                                            WindowLanguage{"English", {"en-US"}, "Sheets: 49.6 × 27.7"}),
