@@ -1,4 +1,5 @@
 #include "CupsPrinters.h"
+#include "ModalDialogAnswer.h"
 #include "QtPrinting.h"
 #include "SpoolerOutput.h"
 #include "SpoolerRequest.h"
@@ -20,14 +21,6 @@
 #include <random>
 
 namespace {
-
-// Takes the scheduler of with-spooler, or one of its printers, away or brings it back.
-void Control(const QStringList& arguments) {
-    QProcess control;
-    control.start(qEnvironmentVariable("SPOOLER_CONTROL"), arguments);
-    ASSERT_TRUE(control.waitForFinished(30000));
-    ASSERT_EQ(control.exitCode(), 0) << control.readAllStandardError().toStdString();
-}
 
 // Counts the paintings of a widget, which a timer asks for every 50 ms: it moves only while events are handled.
 class RepaintCounter : public QObject {
@@ -119,7 +112,7 @@ protected:
     }
 
     void Break(const Fault& fault) {
-        Control(fault.Break);
+        SpoolerOutput::Control(fault.Break);
         Repairs.push_back(fault.Repair);
         Broken.start();
     }
@@ -127,7 +120,7 @@ protected:
     // Undoes what the test broke and has not repaired yet.
     void Repair() {
         for (; !Repairs.empty(); Repairs.pop_back())
-            Control(Repairs.back());
+            SpoolerOutput::Control(Repairs.back());
     }
 
     // What the window shows of its printer.
@@ -151,18 +144,16 @@ struct DialogSeen {
     qint64 AfterMs = -1;
 };
 
-// Answers the next modal dialog, confirming or cancelling it.
-void AnswerNextDialog(DialogSeen& seen, const QElapsedTimer& clock, bool confirm) {
-    QTimer::singleShot(50, [&seen, &clock, confirm] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog) return AnswerNextDialog(seen, clock, confirm);
+// Records what a dialog shows, and when, and confirms or cancels it.
+ModalDialogAnswer::Answer RecordAndAnswer(DialogSeen& seen, const QElapsedTimer& clock, bool confirm) {
+    return [&seen, &clock, confirm](QDialog* dialog) {
         seen.AfterMs = clock.elapsed();
         if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("SpoolerSilence"))) seen.Silence = label->text();
         if (auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("Printers")))
             for (int i = 0; i < printers->count(); ++i)
                 seen.Printers << printers->itemText(i);
         confirm ? dialog->accept() : dialog->reject();
-    });
+    };
 }
 
 TEST_P(SpoolerFaults, EndTheJobWithTheReasonAndTheNextPrintWorksOnceRepaired) {
@@ -172,7 +163,7 @@ TEST_P(SpoolerFaults, EndTheJobWithTheReasonAndTheNextPrintWorksOnceRepaired) {
     case Moment::BeforeChoosingAPrinter: {
         Break(fault);
         DialogSeen seen;
-        AnswerNextDialog(seen, Broken, false);
+        const ModalDialogAnswer answer(RecordAndAnswer(seen, Broken, false));
         Window->BPrinterClick();
         EXPECT_LE(seen.AfterMs, SpoolerDeadlineMs + 1000);
         EXPECT_EQ(seen.Printers, QStringList{CupsPrinterServices::BuiltInPdfName});
@@ -321,7 +312,7 @@ TEST_F(SpoolerFaults, StopWhileALargePosterIsSentCancelsTheJobAndTheWindowStaysA
 TEST_F(SpoolerFaults, TheBuiltInPdfPrinterPrintsWhileTheSchedulerIsFrozen) {
     Break({"", {"--freeze"}, {"--thaw"}, Moment::BeforeChoosingAPrinter, {}, {}, true});
     DialogSeen seen;
-    AnswerNextDialog(seen, Broken, true);
+    const ModalDialogAnswer answer(RecordAndAnswer(seen, Broken, true));
     Window->BPrinterClick();
     EXPECT_EQ(seen.Printers, QStringList{CupsPrinterServices::BuiltInPdfName});
     EXPECT_EQ(Window->LPrint->text(), CupsPrinterServices::BuiltInPdfName);
@@ -347,7 +338,7 @@ TEST(ClosingWhileFrozen, Child) {
     QTemporaryDir files;
     auto window = PosterWindow(desktop, files.filePath("poster.bmp"), Plain(600), 4000);
     QTimer::singleShot(0, window.get(), [&] {
-        Control({"--freeze"});
+        SpoolerOutput::Control({"--freeze"});
         QTimer::singleShot(1000, window.get(), [&] {
             std::cout << "closing" << std::endl;
             window->close();
@@ -374,7 +365,7 @@ TEST(ClosingWhileFrozen, EndsTheProgramAtOnce) {
     }
     const bool ended = child.waitForFinished(10000);
     const qint64 endMs = sinceClosing.isValid() ? sinceClosing.elapsed() : -1;
-    Control({"--thaw"});
+    SpoolerOutput::Control({"--thaw"});
     output += child.readAllStandardOutput();
     ASSERT_TRUE(sinceClosing.isValid()) << output.toStdString();
     ASSERT_TRUE(ended);

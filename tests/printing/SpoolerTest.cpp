@@ -1,10 +1,11 @@
 #include "Bitmap.h"
 #include "CupsPrinters.h"
+#include "ModalDialogAnswer.h"
 #include "QtPrinting.h"
 #include "SpoolerOutput.h"
 #include "TestPlatform.h"
 
-#include <QApplication>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -125,19 +126,45 @@ TEST_F(Spooler, TheBuiltInPrinterWritesTheChosenFile) {
     EXPECT_THROW(printers.BeginDoc(), PrinterError);
 }
 
-// The printer dialog only chooses: its confirm button must not promise to print.
-TEST_F(Spooler, ThePrinterDialogConfirmsWithAChoiceAndCancelChangesNothing) {
+// How long the spooler keeps its answer back when the printer dialog first asks it for its printers.
+struct SpoolerDelay {
+    const char* Name;
+    int Ms; // -1: it answers at once
+};
+
+void PrintTo(const SpoolerDelay& delay, std::ostream* os) {
+    *os << delay.Name;
+}
+
+class PrinterDialog : public Spooler, public ::testing::WithParamInterface<SpoolerDelay> {
+protected:
+    void TearDown() override {
+        if (GetParam().Ms >= 0 && !SpoolerOutput::PdfDirectory().isEmpty()) SpoolerOutput::Control({"--thaw"});
+    }
+};
+
+// The printer dialog only chooses: its confirm button must not promise to print. The dialog shows only once the
+// spooler has listed its printers, which takes a while on a busy machine.
+TEST_P(PrinterDialog, ConfirmsWithAChoiceAndCancelChangesNothing) {
     CupsPrinterServices printers;
+    const SpoolerDelay delay = GetParam();
+    if (delay.Ms >= 0) {
+        SpoolerOutput::Control({"--freeze"});
+        QTimer::singleShot(delay.Ms, [] { SpoolerOutput::Control({"--thaw"}); });
+    }
     QString confirm;
-    QTimer::singleShot(0, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog) return;
+    const ModalDialogAnswer answer([&](QDialog* dialog) {
         if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
             if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) confirm = ok->text();
-        dialog->close();
+        dialog->reject();
     });
     EXPECT_FALSE(printers.ExecuteSetupDialog(nullptr));
+    EXPECT_TRUE(answer.Answered());
     EXPECT_EQ(confirm, "Выбрать");
 }
+
+INSTANTIATE_TEST_SUITE_P(Spooler, PrinterDialog,
+                         ::testing::Values(SpoolerDelay{"AnswersAtOnce", -1}, SpoolerDelay{"AnswersLate", 500}),
+                         [](const ::testing::TestParamInfo<SpoolerDelay>& info) { return info.param.Name; });
 
 } // namespace
