@@ -49,7 +49,9 @@ void TFMain::BPrintClick(QPushButton* Sender) {
 
     std::unique_ptr<PrintDocument> document;
     try {
-        if (printMode) Step(QStringLiteral("Не удалось начать печать"), [&] { document = Printer().BeginDoc(); });
+        if (printMode)
+            Step(QStringLiteral("Не удалось начать печать"),
+                 [&] { document = Printer().BeginDoc([this] { return State.StopRequested; }); });
         PBar->setValue(0);
         // The bar never counts past its end: it grows when the walk visits more sheets than the counts promise.
         const std::int64_t expected = SheetsOf(State.SheetsAcross) * SheetsOf(State.SheetsDown);
@@ -58,10 +60,7 @@ void TFMain::BPrintClick(QPushButton* Sender) {
         WalkSheets(document.get());
         if (document && !State.StopRequested) {
             // The bar goes on showing the handing over, which STOP (or closing the window) ends.
-            document->WatchSending([this](qint64 sent, qint64 total) {
-                ShowSending(sent, total);
-                return !State.StopRequested;
-            });
+            document->ReportSending([this](qint64 sent, qint64 total) { ShowSending(sent, total); });
             Step(QStringLiteral("Не удалось завершить печать"), [&] { document->EndDoc(); });
         }
         PBar->hide();

@@ -168,6 +168,10 @@ KeepWaiting UntilClosing(const ClosingFlag& closing) {
     return [closing](const SpoolerProgress&) { return !closing->load(); };
 }
 
+KeepWaiting UntilClosingOrStopped(const ClosingFlag& closing, const StopCheck& stopped) {
+    return [closing, stopped](const SpoolerProgress&) { return !closing->load() && !stopped(); };
+}
+
 std::vector<CupsPrinterServices::SpoolerPrinter> ListPrinters(http_t* http) {
     cups_dest_t* list = nullptr;
     const int count = cupsGetDests2(http, &list);
@@ -236,24 +240,24 @@ void SendDocument(http_t* http, const QString& printer, int job, const QString& 
 }
 
 // Hands the finished file to the spooler as one job. A job that is stopped, or that fails once created, is
-// cancelled as soon as the spooler answers, however late, so that nothing of it is printed. The watch has its say
-// once the document goes.
-void SubmitToSpooler(const QString& printer, const QByteArray& media, const QString& pdfPath, const SendingWatch& watch,
-                     const ClosingFlag& closing) {
+// cancelled as soon as the spooler answers, however late, so that nothing of it is printed.
+void SubmitToSpooler(const QString& printer, const QByteArray& media, const QString& pdfPath,
+                     const SendingReport& report, const KeepWaiting& keepWaiting) {
     const auto cancel = [printer](http_t* http, int job) {
         cupsCancelJob2(http, printer.toUtf8().constData(), job, 0);
     };
-    const int job = AskSpooler<int>(
-        [printer, media](http_t* http, SpoolerProgress&) { return CreateJob(http, printer, media); },
-        WhileWaiting::HandleEvents, UntilClosing(closing), std::function<void(http_t*, const int&)>(cancel));
+    const int job =
+        AskSpooler<int>([printer, media](http_t* http, SpoolerProgress&) { return CreateJob(http, printer, media); },
+                        WhileWaiting::HandleEvents, keepWaiting, std::function<void(http_t*, const int&)>(cancel));
     try {
         RunSpoolerRequest(
             [printer, job, pdfPath](http_t* http, SpoolerProgress& progress) {
                 SendDocument(http, printer, job, pdfPath, progress);
             },
             WhileWaiting::HandleEvents,
-            [&watch, &closing](const SpoolerProgress& progress) {
-                return !closing->load() && watch(progress.Done.load(), progress.Total.load());
+            [&report, &keepWaiting](const SpoolerProgress& progress) {
+                report(progress.Done.load(), progress.Total.load());
+                return keepWaiting(progress);
             });
     } catch (const PrinterError& error) {
         SendToSpoolerUnwatched([cancel, job](http_t* http, SpoolerProgress&) { cancel(http, job); });
@@ -347,11 +351,11 @@ int CupsPrinterServices::PrinterIndex() {
     return -1;
 }
 
-QByteArray CupsPrinterServices::AskMetrics(WhileWaiting waiting) {
+QByteArray CupsPrinterServices::AskMetrics(WhileWaiting waiting, const KeepWaiting& keepWaiting) {
     const PrinterMetrics metrics =
         AskSpooler<PrinterMetrics>([name = Current.Name, mm = Current.Paper.size(QPageSize::Millimeter)](
                                        http_t* http, SpoolerProgress&) { return ReadMetrics(http, name, mm); },
-                                   waiting, UntilClosing(Closing));
+                                   waiting, keepWaiting);
     LastCaps = CapsOf(metrics.Paper, metrics.Dpi, Current.Orientation);
     CapsCurrent = true;
     return metrics.Paper.Name;
@@ -370,7 +374,7 @@ DeviceCaps CupsPrinterServices::Capabilities() {
     if (CapsCurrent) return *LastCaps;
     if (!SpoolerSilentLately()) {
         try {
-            AskMetrics(WhileWaiting::Repaint);
+            AskMetrics(WhileWaiting::Repaint, UntilClosing(Closing));
             return *LastCaps;
         } catch (const PrinterError&) {
             SilentSince.start();
@@ -453,21 +457,22 @@ void CupsPrinterServices::Select(const QString& name, const QPageSize& paper, QP
     CapsCurrent = false;
 }
 
-std::unique_ptr<PrintDocument> CupsPrinterServices::BeginDoc() {
+std::unique_ptr<PrintDocument> CupsPrinterServices::BeginDoc(StopCheck stopped) {
     if (Current.Name.isEmpty()) {
         const std::optional<QString> target = Application().ExecuteSavePdfDialog();
         if (!target) throw PrinterError("no file was chosen for the PDF document");
         return std::make_unique<PdfDocument>(
             SetupOf(Capabilities()),
-            [target = *target](const QString& pdf, const SendingWatch&) { SaveAs(target, pdf); }, JpegRows);
+            [target = *target](const QString& pdf, const SendingReport&) { SaveAs(target, pdf); }, JpegRows);
     }
     // Asked afresh: the metrics kept for drawing cannot tell whether the printer is still there.
-    const QByteArray media = AskMetrics(WhileWaiting::HandleEvents);
+    const KeepWaiting keepWaiting = UntilClosingOrStopped(Closing, std::move(stopped));
+    const QByteArray media = AskMetrics(WhileWaiting::HandleEvents, keepWaiting);
     SilentSince.invalidate();
     return std::make_unique<PdfDocument>(
         SetupOf(*LastCaps),
-        [name = Current.Name, media, closing = Closing](const QString& pdf, const SendingWatch& watch) {
-            SubmitToSpooler(name, media, pdf, watch, closing);
+        [name = Current.Name, media, keepWaiting](const QString& pdf, const SendingReport& report) {
+            SubmitToSpooler(name, media, pdf, report, keepWaiting);
         },
         JpegRows);
 }

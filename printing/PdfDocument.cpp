@@ -283,7 +283,7 @@ void PdfDocument::EndDoc() {
         if (!File.flush()) throw PrinterError("cannot write the document: " + File.errorString().toStdString());
         File.close();
         Open = false;
-        Deliver(File.fileName(), Watch);
+        Deliver(File.fileName(), Report);
     } catch (...) {
         Discard();
         throw;

@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <random>
@@ -307,6 +308,43 @@ TEST_F(SpoolerFaults, StopWhileALargePosterIsSentCancelsTheJobAndTheWindowStaysA
     Repair();
     EXPECT_EQ(SpoolerOutput::QueueOnceSettled(), QString());
     EXPECT_EQ(SpoolerOutput::WaitForPdfs(0, 0).size(), PdfsBefore);
+}
+
+TEST_F(SpoolerFaults, StopWhileThePrintWaitsForAFrozenSchedulerEndsTheJobAtOnce) {
+    const struct {
+        const char* Name;
+        std::function<void(TFMain&)> Press;
+    } ways[] = {
+        {"the STOP button", [](TFMain& window) { window.BStop->click(); }},
+        {"Escape", [](TFMain& window) { QTest::keyClick(&window, Qt::Key_Escape); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Name);
+        // The print starts by asking the frozen scheduler for the printer's metrics; STOP comes while it waits.
+        Break({"", {"--freeze"}, {"--thaw"}, Moment::BeforePrinting, {}, {}, true});
+        QElapsedTimer sinceStop;
+        bool jobRunning = false;
+        QTimer::singleShot(100, Window.get(), [&] {
+            jobRunning = Window->BStop->isVisible();
+            sinceStop.start();
+            way.Press(*Window);
+        });
+        Window->BPrintClick(Window->BPrint);
+        ASSERT_TRUE(sinceStop.isValid()) << "the job ended before STOP";
+        const qint64 afterStopMs = sinceStop.elapsed();
+        EXPECT_TRUE(jobRunning);
+        std::cout << "[ measure  ] " << way.Name << ": the job ended " << afterStopMs << " ms after STOP\n";
+        EXPECT_LT(afterStopMs, 200) << "the job went on waiting for the scheduler after STOP";
+        EXPECT_TRUE(Desktop.ErrorBoxes.empty()) << Desktop.ErrorBoxes[0].Text.toStdString();
+        EXPECT_TRUE(Window->BPrint->isEnabled());
+        EXPECT_TRUE(Window->BPre->isEnabled());
+        EXPECT_TRUE(Window->BStop->isHidden());
+        EXPECT_TRUE(Window->PBar->isHidden());
+
+        Repair();
+        EXPECT_EQ(SpoolerOutput::QueueOnceSettled(), QString());
+        EXPECT_EQ(SpoolerOutput::WaitForPdfs(0, 0).size(), PdfsBefore);
+    }
 }
 
 TEST_F(SpoolerFaults, TheBuiltInPdfPrinterPrintsWhileTheSchedulerIsFrozen) {

@@ -4,7 +4,7 @@ namespace {
 
 class RecordedDocument : public PrintDocument {
 public:
-    explicit RecordedDocument(TestPrinter& printer) : Owner(printer) {
+    RecordedDocument(TestPrinter& printer, StopCheck stopped) : Owner(printer), Stopped(std::move(stopped)) {
         Owner.Documents.emplace_back();
         Owner.Documents.back().Pages.emplace_back();
     }
@@ -22,10 +22,11 @@ public:
         if (!Owner.FailEndDoc.isEmpty()) throw PrinterError(Owner.FailEndDoc.toStdString());
         Flush();
         for (const qint64 sent : Owner.SendingSteps) {
-            if (!Watch(sent, Owner.SendingTotal)) {
+            if (Stopped()) {
                 Current().SendingStopped = true;
                 return;
             }
+            Report(sent, Owner.SendingTotal);
             if (Owner.DuringSending) Owner.DuringSending(sent);
         }
         Current().Ended = true;
@@ -46,6 +47,7 @@ private:
     }
 
     TestPrinter& Owner;
+    StopCheck Stopped;
     RecordingCanvas Surface;
 };
 
@@ -78,9 +80,9 @@ bool TestPrinter::ExecuteSetupDialog(QWidget*) {
     return SetupDialog(*this);
 }
 
-std::unique_ptr<PrintDocument> TestPrinter::BeginDoc() {
+std::unique_ptr<PrintDocument> TestPrinter::BeginDoc(StopCheck stopped) {
     if (!FailBeginDoc.isEmpty()) throw PrinterError(FailBeginDoc.toStdString());
-    return std::make_unique<RecordedDocument>(*this);
+    return std::make_unique<RecordedDocument>(*this, std::move(stopped));
 }
 
 std::optional<QString> TestDesktop::ExecuteOpenDialog(QWidget*, const OpenDialogOptions& options) {
