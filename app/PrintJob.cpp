@@ -5,6 +5,8 @@
 
 #include <QProgressBar>
 #include <QPushButton>
+#include <cstdio>
+#include <new>
 
 namespace {
 
@@ -31,10 +33,19 @@ bool WalkEnds(bool placed, int start, int pictureSize, bool advances, int line, 
 } // namespace
 
 void TFMain::Step(const QString& what, const std::function<void()>& action) {
+    // The box tells the user the reason; what only helps a developer goes to stderr.
+    const auto failure = [&what](const QString& reason, const std::string& detail) {
+        if (!detail.empty()) std::fprintf(stderr, "%s: %s\n", qPrintable(what), detail.c_str());
+        return JobFailure{what + QStringLiteral(":\r") + reason};
+    };
     try {
         action();
+    } catch (const PrinterError& error) {
+        throw failure(error.Reason(), error.Detail());
+    } catch (const std::bad_alloc&) {
+        throw failure(QStringLiteral("Не хватает памяти."), {});
     } catch (const std::exception& error) {
-        throw JobFailure{what + QStringLiteral(":\r") + QString::fromUtf8(error.what())};
+        throw failure(QStringLiteral("Внутренняя ошибка программы."), error.what());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFormLayout>
 #include <QLabel>
@@ -41,11 +42,24 @@ std::string LastCupsError() {
     return text && *text ? text : ippErrorString(cupsLastError());
 }
 
+PrinterError SpoolerFailed(const char* call) {
+    return PrinterError(QStringLiteral("Служба печати сообщила об ошибке."), call + (": " + LastCupsError()));
+}
+
+PrinterError DocumentRefused(const char* call) {
+    return PrinterError(QStringLiteral("Служба печати не приняла документ."), call + (": " + LastCupsError()));
+}
+
+PrinterError UnreadableDocument(const QFile& file) {
+    return PrinterError(QStringLiteral("Не удалось прочитать временный файл документа."),
+                        file.fileName().toStdString() + ": " + file.errorString().toStdString());
+}
+
 // What the printer can tell of itself, freed with the object.
 class DestinationInfo {
 public:
     DestinationInfo(http_t* http, cups_dest_t* dest) : Http(http), Dest(dest), Info(cupsCopyDestInfo(http, dest)) {
-        if (!Info) throw PrinterError("the printer does not answer: " + LastCupsError());
+        if (!Info) throw PrinterError(QStringLiteral("Принтер не отвечает."), "cupsCopyDestInfo: " + LastCupsError());
     }
     ~DestinationInfo() { cupsFreeDestInfo(Info); }
     DestinationInfo(const DestinationInfo&) = delete;
@@ -57,7 +71,7 @@ public:
                            cupsGetDestMediaBySize(Http, Dest, Info, std::lround(paperMm.width() * 100),
                                                   std::lround(paperMm.height() * 100), CUPS_MEDIA_FLAGS_DEFAULT, &size);
         if (!found && !cupsGetDestMediaDefault(Http, Dest, Info, CUPS_MEDIA_FLAGS_DEFAULT, &size))
-            throw PrinterError("the printer reports no paper size");
+            throw PrinterError(QStringLiteral("Принтер не сообщает размер бумаги."));
         return {QByteArray(size.media), size.width, size.length, size.left, size.top, size.right, size.bottom};
     }
 
@@ -100,8 +114,8 @@ public:
         : Dest(cupsGetNamedDest(http, name.toUtf8().constData(), nullptr)) {
         if (Dest) return;
         if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
-            throw PrinterError("the printer " + name.toStdString() + " no longer exists");
-        throw PrinterError("the print spooler failed: " + LastCupsError());
+            throw PrinterError(QStringLiteral("Принтер «%1» не найден: возможно, его удалили.").arg(name));
+        throw SpoolerFailed("cupsGetNamedDest");
     }
     ~NamedDestination() { cupsFreeDests(1, Dest); }
     NamedDestination(const NamedDestination&) = delete;
@@ -182,7 +196,7 @@ std::vector<CupsPrinterServices::SpoolerPrinter> ListPrinters(http_t* http) {
     cupsFreeDests(count, list);
     // No printers is an answer too: the spooler says so with "not found".
     if (count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
-        throw PrinterError("the print spooler failed: " + LastCupsError());
+        throw SpoolerFailed("cupsGetDests2");
     return printers;
 }
 
@@ -208,24 +222,24 @@ int CreateJob(http_t* http, const QString& printer, const QByteArray& media) {
     if (!media.isEmpty()) count = cupsAddOption("media", media.constData(), count, &options);
     const int job = cupsCreateJob(http, printer.toUtf8().constData(), "", count, options);
     cupsFreeOptions(count, options);
-    if (job == 0) throw PrinterError("the spooler refused the document: " + LastCupsError());
+    if (job == 0) throw DocumentRefused("cupsCreateJob");
     return job;
 }
 
 // Sends the file as the job's one document, part by part, counting the bytes sent.
 void SendDocument(http_t* http, const QString& printer, int job, const QString& pdfPath, SpoolerProgress& progress) {
     QFile file(pdfPath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw PrinterError("cannot read the document: " + file.errorString().toStdString());
+    if (!file.open(QIODevice::ReadOnly)) throw UnreadableDocument(file);
     progress.Total.store(file.size());
     const QByteArray name = printer.toUtf8();
     if (cupsStartDocument(http, name.constData(), job, "", CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE)
-        throw PrinterError("the spooler refused the document: " + LastCupsError());
+        throw DocumentRefused("cupsStartDocument");
     QByteArray part(64 * 1024, Qt::Uninitialized);
     qint64 written = 0;
     for (qint64 read; (read = file.read(part.data(), part.size())) > 0;) {
         if (cupsWriteRequestData(http, part.constData(), static_cast<std::size_t>(read)) != HTTP_STATUS_CONTINUE)
-            throw PrinterError("the spooler did not take the document: " + LastCupsError());
+            throw PrinterError(QStringLiteral("Служба печати перестала принимать документ."),
+                               "cupsWriteRequestData: " + LastCupsError());
         written += read;
         // What the spooler has read: bytes that wait in the connection's buffers (counted with their bookkeeping,
         // so they may seem more than were written) were not taken by anyone yet.
@@ -233,10 +247,9 @@ void SendDocument(http_t* http, const QString& printer, int job, const QString& 
         if (ioctl(httpGetFd(http), SIOCOUTQ, &waiting) != 0) waiting = 0;
         progress.Done.store(std::max(progress.Done.load(), written - waiting));
     }
-    if (file.error() != QFile::NoError)
-        throw PrinterError("cannot read the document: " + file.errorString().toStdString());
+    if (file.error() != QFile::NoError) throw UnreadableDocument(file);
     if (cupsFinishDocument(http, name.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE)
-        throw PrinterError("the spooler refused the document: " + LastCupsError());
+        throw DocumentRefused("cupsFinishDocument");
 }
 
 // Hands the finished file to the spooler as one job. A job that is stopped, or that fails once created, is
@@ -270,8 +283,10 @@ void SubmitToSpooler(const QString& printer, const QByteArray& media, const QStr
 // the mode that new files get (0666 less the umask).
 void SaveAs(const QString& target, const QString& pdfPath) {
     QFile source(pdfPath);
-    if (!source.open(QIODevice::ReadOnly)) throw PrinterError("cannot read " + pdfPath.toStdString());
-    if (QFile::exists(target) && !QFile::remove(target)) throw PrinterError("cannot replace " + target.toStdString());
+    if (!source.open(QIODevice::ReadOnly)) throw UnreadableDocument(source);
+    const QString shown = QDir::toNativeSeparators(target);
+    if (QFile::exists(target) && !QFile::remove(target))
+        throw PrinterError(QStringLiteral("Не удалось заменить файл «%1».").arg(shown));
     QFile saved(target);
     bool written = saved.open(QIODevice::WriteOnly);
     while (written && !source.atEnd()) {
@@ -279,8 +294,9 @@ void SaveAs(const QString& target, const QString& pdfPath) {
         written = !chunk.isEmpty() && saved.write(chunk) == chunk.size();
     }
     if (!written || !saved.flush()) {
+        const std::string detail = saved.errorString().toStdString();
         saved.remove();
-        throw PrinterError("cannot write " + target.toStdString());
+        throw PrinterError(QStringLiteral("Не удалось записать файл «%1».").arg(shown), detail);
     }
 }
 
@@ -421,7 +437,7 @@ bool CupsPrinterServices::ExecuteBuiltInOnlyDialog(QWidget* parent) {
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Принтер"));
     auto* layout = new QFormLayout(&dialog);
-    auto* silence = new QLabel(QStringLiteral("Диспетчер печати не отвечает: доступна только печать в PDF."));
+    auto* silence = new QLabel(QStringLiteral("Служба печати не отвечает: доступна только печать в PDF."));
     silence->setObjectName(QStringLiteral("SpoolerSilence"));
     silence->setWordWrap(true);
     layout->addRow(silence);
@@ -460,7 +476,7 @@ void CupsPrinterServices::Select(const QString& name, const QPageSize& paper, QP
 std::unique_ptr<PrintDocument> CupsPrinterServices::BeginDoc(StopCheck stopped) {
     if (Current.Name.isEmpty()) {
         const std::optional<QString> target = Application().ExecuteSavePdfDialog();
-        if (!target) throw PrinterError("no file was chosen for the PDF document");
+        if (!target) throw PrinterError(QStringLiteral("Не выбран файл для документа PDF."));
         return std::make_unique<PdfDocument>(
             SetupOf(Capabilities()),
             [target = *target](const QString& pdf, const SendingReport&) { SaveAs(target, pdf); }, JpegRows);

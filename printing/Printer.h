@@ -30,10 +30,18 @@ struct DeviceCaps {
 
 enum class TPrinterOrientation { poPortrait, poLandscape };
 
-// Raised by a printer or a document when the spooler fails; the message says what failed.
+// Raised by a printer or a document when the spooler fails. The reason is what the user is told: a whole sentence
+// in the window's language. The detail (the spooler's own words, its socket, a file's error) helps only a developer.
 class PrinterError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit PrinterError(const QString& reason, std::string detail = {})
+        : std::runtime_error(reason.toStdString()), TechnicalDetail(std::move(detail)) {}
+
+    QString Reason() const { return QString::fromUtf8(what()); }
+    const std::string& Detail() const { return TechnicalDetail; }
+
+private:
+    std::string TechnicalDetail;
 };
 
 // Asked again and again while a print job waits for the spooler; true gives the job up at once.

@@ -1,6 +1,7 @@
 #include "CupsPrinters.h"
 #include "ModalDialogAnswer.h"
 #include "QtPrinting.h"
+#include "RussianText.h"
 #include "SpoolerOutput.h"
 #include "SpoolerRequest.h"
 #include "TestPlatform.h"
@@ -83,7 +84,7 @@ struct Fault {
     QStringList Break, Repair;
     Moment When;
     QString Step;      // the first line of the error box, up to its colon
-    QString Subject;   // what the reason must name
+    QString Reason;    // its second line
     bool PrinterStays; // the printer is still there, only the spooler does not answer
 };
 
@@ -205,7 +206,8 @@ TEST_P(SpoolerFaults, EndTheJobWithTheReasonAndTheNextPrintWorksOnceRepaired) {
     const QStringList lines = Desktop.ErrorBoxes[0].Text.split(u'\r');
     ASSERT_EQ(lines.size(), 2) << Desktop.ErrorBoxes[0].Text.toStdString();
     EXPECT_EQ(lines[0], fault.Step + u':');
-    EXPECT_TRUE(lines[1].contains(fault.Subject)) << lines[1].toStdString();
+    EXPECT_EQ(lines[1], fault.Reason);
+    EXPECT_TRUE(IsRussianText(Desktop.ErrorBoxes[0].Text)) << Desktop.ErrorBoxes[0].Text.toStdString();
     EXPECT_TRUE(Window->BPrint->isEnabled());
     EXPECT_TRUE(Window->BPre->isEnabled());
     EXPECT_TRUE(Window->BStop->isHidden());
@@ -238,34 +240,32 @@ TEST_P(SpoolerFaults, EndTheJobWithTheReasonAndTheNextPrintWorksOnceRepaired) {
     EXPECT_EQ(SpoolerOutput::Images(pdfs.last()).size(), 4u);
 }
 
-const QString Scheduler = qEnvironmentVariable("CUPS_SERVER");
+const QString NoAnswer = QStringLiteral("Служба печати не отвечает.");
 const QString Begin = QStringLiteral("Не удалось начать печать");
 const QString End = QStringLiteral("Не удалось завершить печать");
 
 INSTANTIATE_TEST_SUITE_P(
     PrintJob, SpoolerFaults,
     ::testing::Values(
-        Fault{
-            "SchedulerStoppedBeforePrinting", {"--stop"}, {"--start"}, Moment::BeforePrinting, Begin, Scheduler, true},
-        Fault{"SchedulerStoppedBetweenPages", {"--stop"}, {"--start"}, Moment::BetweenPages, End, Scheduler, true},
+        Fault{"SchedulerStoppedBeforePrinting", {"--stop"}, {"--start"}, Moment::BeforePrinting, Begin, NoAnswer, true},
+        Fault{"SchedulerStoppedBetweenPages", {"--stop"}, {"--start"}, Moment::BetweenPages, End, NoAnswer, true},
         Fault{"PrinterDeletedAfterChoosingIt",
               {"--remove", SpoolerOutput::PosterPrinter()},
               {"--add", SpoolerOutput::PosterPrinter()},
               Moment::BeforePrinting,
               Begin,
-              SpoolerOutput::PosterPrinter(),
+              "Принтер «" + SpoolerOutput::PosterPrinter() + "» не найден: возможно, его удалили.",
               false},
         Fault{"SchedulerFrozenBeforeChoosingAPrinter",
               {"--freeze"},
               {"--thaw"},
               Moment::BeforeChoosingAPrinter,
               Begin,
-              Scheduler,
+              NoAnswer,
               true},
-        Fault{
-            "SchedulerFrozenBeforePrinting", {"--freeze"}, {"--thaw"}, Moment::BeforePrinting, Begin, Scheduler, true},
-        Fault{"SchedulerFrozenBetweenPages", {"--freeze"}, {"--thaw"}, Moment::BetweenPages, End, Scheduler, true},
-        Fault{"SchedulerFrozenWhileSending", {"--freeze"}, {"--thaw"}, Moment::WhileSending, End, Scheduler, true}),
+        Fault{"SchedulerFrozenBeforePrinting", {"--freeze"}, {"--thaw"}, Moment::BeforePrinting, Begin, NoAnswer, true},
+        Fault{"SchedulerFrozenBetweenPages", {"--freeze"}, {"--thaw"}, Moment::BetweenPages, End, NoAnswer, true},
+        Fault{"SchedulerFrozenWhileSending", {"--freeze"}, {"--thaw"}, Moment::WhileSending, End, NoAnswer, true}),
     [](const ::testing::TestParamInfo<Fault>& info) { return info.param.Name; });
 
 // A noisy JPEG, which compresses badly: its poster makes a document of several megabytes, more than the

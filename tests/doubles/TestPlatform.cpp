@@ -2,6 +2,9 @@
 
 namespace {
 
+// What a failure tells only a developer: never in the window.
+const std::string FailureDetail = "the test printer's own words";
+
 class RecordedDocument : public PrintDocument {
 public:
     RecordedDocument(TestPrinter& printer, StopCheck stopped) : Owner(printer), Stopped(std::move(stopped)) {
@@ -13,13 +16,13 @@ public:
     Canvas& PageCanvas() override { return Surface; }
 
     void NewPage() override {
-        if (!Owner.FailNewPage.isEmpty()) throw PrinterError(Owner.FailNewPage.toStdString());
+        if (!Owner.FailNewPage.isEmpty()) throw PrinterError(Owner.FailNewPage, FailureDetail);
         Flush();
         Current().Pages.emplace_back();
     }
 
     void EndDoc() override {
-        if (!Owner.FailEndDoc.isEmpty()) throw PrinterError(Owner.FailEndDoc.toStdString());
+        if (!Owner.FailEndDoc.isEmpty()) throw PrinterError(Owner.FailEndDoc, FailureDetail);
         Flush();
         for (const qint64 sent : Owner.SendingSteps) {
             if (Stopped()) {
@@ -71,7 +74,7 @@ DeviceCaps TestPrinter::A4At600() {
 }
 
 DeviceCaps TestPrinter::Capabilities() {
-    if (Index < 0) throw PrinterError("no printer");
+    if (Index < 0) throw PrinterError(QStringLiteral("no printer"));
     return Caps;
 }
 
@@ -81,7 +84,7 @@ bool TestPrinter::ExecuteSetupDialog(QWidget*) {
 }
 
 std::unique_ptr<PrintDocument> TestPrinter::BeginDoc(StopCheck stopped) {
-    if (!FailBeginDoc.isEmpty()) throw PrinterError(FailBeginDoc.toStdString());
+    if (!FailBeginDoc.isEmpty()) throw PrinterError(FailBeginDoc, FailureDetail);
     return std::make_unique<RecordedDocument>(*this, std::move(stopped));
 }
 

@@ -43,7 +43,7 @@ public:
     std::vector<qint64> SendingSteps;
     qint64 SendingTotal = 0;
     std::function<void(qint64 sent)> DuringSending;
-    // When set, BeginDoc, NewPage or EndDoc raise PrinterError with this text.
+    // When set, BeginDoc, NewPage or EndDoc raise PrinterError with this reason (and a detail for stderr).
     QString FailBeginDoc, FailNewPage, FailEndDoc;
 };
 

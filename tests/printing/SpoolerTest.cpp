@@ -172,9 +172,29 @@ TEST_F(Spooler, TheBuiltInPrinterWritesTheChosenFile) {
     ASSERT_EQ(stat(QFile::encodeName(dir.filePath("poster.pdf")).constData(), &saved), 0);
     EXPECT_EQ(saved.st_mode & 0777, 0640u);
     EXPECT_EQ(SpoolerOutput::PageCount(dir.filePath("poster.pdf")), 1);
+}
 
-    platform.Desktop.SavePdfAnswer.reset();
-    EXPECT_THROW(printers.BeginDoc(NeverStopped), PrinterError);
+// The reason the user reads, or an empty text when the step does not fail.
+QString ReasonOf(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const PrinterError& error) {
+        return error.Reason();
+    }
+    return {};
+}
+
+TEST_F(Spooler, TheBuiltInPrinterSaysWhyItCannotWriteTheFile) {
+    TestPlatform platform;
+    CupsPrinterServices printers;
+    printers.Select("", QPageSize(QPageSize::A4), QPageLayout::Portrait);
+    EXPECT_EQ(ReasonOf([&] { printers.BeginDoc(NeverStopped); }), "Не выбран файл для документа PDF.");
+
+    QTemporaryDir dir;
+    const QString unwritable = dir.filePath("gone/poster.pdf");
+    platform.Desktop.SavePdfAnswer = unwritable;
+    auto document = printers.BeginDoc(NeverStopped);
+    EXPECT_EQ(ReasonOf([&] { document->EndDoc(); }), "Не удалось записать файл «" + unwritable + "».");
 }
 
 // How long the spooler keeps its answer back when the printer dialog first asks it for its printers.
