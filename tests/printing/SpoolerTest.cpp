@@ -219,9 +219,12 @@ protected:
 TEST_P(PrinterDialog, ConfirmsWithAChoiceAndCancelChangesNothing) {
     CupsPrinterServices printers;
     const SpoolerDelay delay = GetParam();
+    QTimer thaw;
+    thaw.setSingleShot(true);
+    QObject::connect(&thaw, &QTimer::timeout, [] { SpoolerOutput::Control({"--thaw"}); });
     if (delay.Ms >= 0) {
         SpoolerOutput::Control({"--freeze"});
-        QTimer::singleShot(delay.Ms, [] { SpoolerOutput::Control({"--thaw"}); });
+        thaw.start(delay.Ms);
     }
     QString confirm;
     const ModalDialogAnswer answer([&](QDialog* dialog) {
