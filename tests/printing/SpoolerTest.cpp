@@ -218,6 +218,8 @@ protected:
 // spooler has listed its printers, which takes a while on a busy machine.
 TEST_P(PrinterDialog, ConfirmsWithAChoiceAndCancelChangesNothing) {
     CupsPrinterServices printers;
+    const int printerBefore = printers.PrinterIndex();
+    const DeviceCaps capsBefore = printers.Capabilities();
     const SpoolerDelay delay = GetParam();
     QTimer thaw;
     thaw.setSingleShot(true);
@@ -235,6 +237,8 @@ TEST_P(PrinterDialog, ConfirmsWithAChoiceAndCancelChangesNothing) {
     EXPECT_FALSE(printers.ExecuteSetupDialog(nullptr));
     EXPECT_TRUE(answer.Answered());
     EXPECT_EQ(confirm, "Выбрать");
+    EXPECT_EQ(printers.PrinterIndex(), printerBefore);
+    EXPECT_EQ(printers.Capabilities(), capsBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Spooler, PrinterDialog,
