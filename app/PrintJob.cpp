@@ -5,6 +5,8 @@
 
 #include <QProgressBar>
 #include <QPushButton>
+#include <cstdio>
+#include <new>
 
 namespace {
 
@@ -31,10 +33,19 @@ bool WalkEnds(bool placed, int start, int pictureSize, bool advances, int line, 
 } // namespace
 
 void TFMain::Step(const QString& what, const std::function<void()>& action) {
+    // The box tells the user the reason; what only helps a developer goes to stderr.
+    const auto failure = [&what](const QString& reason, const std::string& detail) {
+        if (!detail.empty()) std::fprintf(stderr, "%s: %s\n", qPrintable(what), detail.c_str());
+        return JobFailure{what + QStringLiteral(":\r") + reason};
+    };
     try {
         action();
+    } catch (const PrinterError& error) {
+        throw failure(error.Reason(), error.Detail());
+    } catch (const std::bad_alloc&) {
+        throw failure(QStringLiteral("Не хватает памяти."), {});
     } catch (const std::exception& error) {
-        throw JobFailure{what + QStringLiteral(":\r") + QString::fromUtf8(error.what())};
+        throw failure(QStringLiteral("Внутренняя ошибка программы."), error.what());
     }
 }
 
@@ -49,7 +60,9 @@ void TFMain::BPrintClick(QPushButton* Sender) {
 
     std::unique_ptr<PrintDocument> document;
     try {
-        if (printMode) Step(tr("Не удалось начать печать"), [&] { document = Printer().BeginDoc(); });
+        if (printMode)
+            Step(tr("Не удалось начать печать"),
+                 [&] { document = Printer().BeginDoc([this] { return State.StopRequested; }); });
         PBar->setValue(0);
         // The bar never counts past its end: it grows when the walk visits more sheets than the counts promise.
         const std::int64_t expected = SheetsOf(State.SheetsAcross) * SheetsOf(State.SheetsDown);
@@ -58,10 +71,7 @@ void TFMain::BPrintClick(QPushButton* Sender) {
         WalkSheets(document.get());
         if (document && !State.StopRequested) {
             // The bar goes on showing the handing over, which STOP (or closing the window) ends.
-            document->WatchSending([this](qint64 sent, qint64 total) {
-                ShowSending(sent, total);
-                return !State.StopRequested;
-            });
+            document->ReportSending([this](qint64 sent, qint64 total) { ShowSending(sent, total); });
             Step(tr("Не удалось завершить печать"), [&] { document->EndDoc(); });
         }
         PBar->hide();

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFormLayout>
 #include <QLabel>
@@ -17,8 +18,10 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cups/cups.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
@@ -46,11 +49,24 @@ std::string LastCupsError() {
     return text && *text ? text : ippErrorString(cupsLastError());
 }
 
+PrinterError SpoolerFailed(const char* call) {
+    return PrinterError(QStringLiteral("Служба печати сообщила об ошибке."), call + (": " + LastCupsError()));
+}
+
+PrinterError DocumentRefused(const char* call) {
+    return PrinterError(QStringLiteral("Служба печати не приняла документ."), call + (": " + LastCupsError()));
+}
+
+PrinterError UnreadableDocument(const QFile& file) {
+    return PrinterError(QStringLiteral("Не удалось прочитать временный файл документа."),
+                        file.fileName().toStdString() + ": " + file.errorString().toStdString());
+}
+
 // What the printer can tell of itself, freed with the object.
 class DestinationInfo {
 public:
     DestinationInfo(http_t* http, cups_dest_t* dest) : Http(http), Dest(dest), Info(cupsCopyDestInfo(http, dest)) {
-        if (!Info) throw PrinterError("the printer does not answer: " + LastCupsError());
+        if (!Info) throw PrinterError(QStringLiteral("Принтер не отвечает."), "cupsCopyDestInfo: " + LastCupsError());
     }
     ~DestinationInfo() { cupsFreeDestInfo(Info); }
     DestinationInfo(const DestinationInfo&) = delete;
@@ -62,7 +78,7 @@ public:
                            cupsGetDestMediaBySize(Http, Dest, Info, std::lround(paperMm.width() * 100),
                                                   std::lround(paperMm.height() * 100), CUPS_MEDIA_FLAGS_DEFAULT, &size);
         if (!found && !cupsGetDestMediaDefault(Http, Dest, Info, CUPS_MEDIA_FLAGS_DEFAULT, &size))
-            throw PrinterError("the printer reports no paper size");
+            throw PrinterError(QStringLiteral("Принтер не сообщает размер бумаги."));
         return {QByteArray(size.media), size.width, size.length, size.left, size.top, size.right, size.bottom};
     }
 
@@ -105,8 +121,8 @@ public:
         : Dest(cupsGetNamedDest(http, name.toUtf8().constData(), nullptr)) {
         if (Dest) return;
         if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
-            throw PrinterError("the printer " + name.toStdString() + " no longer exists");
-        throw PrinterError("the print spooler failed: " + LastCupsError());
+            throw PrinterError(QStringLiteral("Принтер «%1» не найден: возможно, его удалили.").arg(name));
+        throw SpoolerFailed("cupsGetNamedDest");
     }
     ~NamedDestination() { cupsFreeDests(1, Dest); }
     NamedDestination(const NamedDestination&) = delete;
@@ -173,6 +189,10 @@ KeepWaiting UntilClosing(const ClosingFlag& closing) {
     return [closing](const SpoolerProgress&) { return !closing->load(); };
 }
 
+KeepWaiting UntilClosingOrStopped(const ClosingFlag& closing, const StopCheck& stopped) {
+    return [closing, stopped](const SpoolerProgress&) { return !closing->load() && !stopped(); };
+}
+
 std::vector<CupsPrinterServices::SpoolerPrinter> ListPrinters(http_t* http) {
     cups_dest_t* list = nullptr;
     const int count = cupsGetDests2(http, &list);
@@ -183,7 +203,7 @@ std::vector<CupsPrinterServices::SpoolerPrinter> ListPrinters(http_t* http) {
     cupsFreeDests(count, list);
     // No printers is an answer too: the spooler says so with "not found".
     if (count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
-        throw PrinterError("the print spooler failed: " + LastCupsError());
+        throw SpoolerFailed("cupsGetDests2");
     return printers;
 }
 
@@ -209,24 +229,24 @@ int CreateJob(http_t* http, const QString& printer, const QByteArray& media) {
     if (!media.isEmpty()) count = cupsAddOption("media", media.constData(), count, &options);
     const int job = cupsCreateJob(http, printer.toUtf8().constData(), "", count, options);
     cupsFreeOptions(count, options);
-    if (job == 0) throw PrinterError("the spooler refused the document: " + LastCupsError());
+    if (job == 0) throw DocumentRefused("cupsCreateJob");
     return job;
 }
 
 // Sends the file as the job's one document, part by part, counting the bytes sent.
 void SendDocument(http_t* http, const QString& printer, int job, const QString& pdfPath, SpoolerProgress& progress) {
     QFile file(pdfPath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw PrinterError("cannot read the document: " + file.errorString().toStdString());
+    if (!file.open(QIODevice::ReadOnly)) throw UnreadableDocument(file);
     progress.Total.store(file.size());
     const QByteArray name = printer.toUtf8();
     if (cupsStartDocument(http, name.constData(), job, "", CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE)
-        throw PrinterError("the spooler refused the document: " + LastCupsError());
+        throw DocumentRefused("cupsStartDocument");
     QByteArray part(64 * 1024, Qt::Uninitialized);
     qint64 written = 0;
     for (qint64 read; (read = file.read(part.data(), part.size())) > 0;) {
         if (cupsWriteRequestData(http, part.constData(), static_cast<std::size_t>(read)) != HTTP_STATUS_CONTINUE)
-            throw PrinterError("the spooler did not take the document: " + LastCupsError());
+            throw PrinterError(QStringLiteral("Служба печати перестала принимать документ."),
+                               "cupsWriteRequestData: " + LastCupsError());
         written += read;
         // What the spooler has read: bytes that wait in the connection's buffers (counted with their bookkeeping,
         // so they may seem more than were written) were not taken by anyone yet.
@@ -234,31 +254,30 @@ void SendDocument(http_t* http, const QString& printer, int job, const QString& 
         if (ioctl(httpGetFd(http), SIOCOUTQ, &waiting) != 0) waiting = 0;
         progress.Done.store(std::max(progress.Done.load(), written - waiting));
     }
-    if (file.error() != QFile::NoError)
-        throw PrinterError("cannot read the document: " + file.errorString().toStdString());
+    if (file.error() != QFile::NoError) throw UnreadableDocument(file);
     if (cupsFinishDocument(http, name.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE)
-        throw PrinterError("the spooler refused the document: " + LastCupsError());
+        throw DocumentRefused("cupsFinishDocument");
 }
 
 // Hands the finished file to the spooler as one job. A job that is stopped, or that fails once created, is
-// cancelled as soon as the spooler answers, however late, so that nothing of it is printed. The watch has its say
-// once the document goes.
-void SubmitToSpooler(const QString& printer, const QByteArray& media, const QString& pdfPath, const SendingWatch& watch,
-                     const ClosingFlag& closing) {
+// cancelled as soon as the spooler answers, however late, so that nothing of it is printed.
+void SubmitToSpooler(const QString& printer, const QByteArray& media, const QString& pdfPath,
+                     const SendingReport& report, const KeepWaiting& keepWaiting) {
     const auto cancel = [printer](http_t* http, int job) {
         cupsCancelJob2(http, printer.toUtf8().constData(), job, 0);
     };
-    const int job = AskSpooler<int>(
-        [printer, media](http_t* http, SpoolerProgress&) { return CreateJob(http, printer, media); },
-        WhileWaiting::HandleEvents, UntilClosing(closing), std::function<void(http_t*, const int&)>(cancel));
+    const int job =
+        AskSpooler<int>([printer, media](http_t* http, SpoolerProgress&) { return CreateJob(http, printer, media); },
+                        WhileWaiting::HandleEvents, keepWaiting, std::function<void(http_t*, const int&)>(cancel));
     try {
         RunSpoolerRequest(
             [printer, job, pdfPath](http_t* http, SpoolerProgress& progress) {
                 SendDocument(http, printer, job, pdfPath, progress);
             },
             WhileWaiting::HandleEvents,
-            [&watch, &closing](const SpoolerProgress& progress) {
-                return !closing->load() && watch(progress.Done.load(), progress.Total.load());
+            [&report, &keepWaiting](const SpoolerProgress& progress) {
+                report(progress.Done.load(), progress.Total.load());
+                return keepWaiting(progress);
             });
     } catch (const PrinterError& error) {
         SendToSpoolerUnwatched([cancel, job](http_t* http, SpoolerProgress&) { cancel(http, job); });
@@ -285,7 +304,8 @@ bool OpenNewFileBeside(QFile& file, const QString& target) {
 // the target as it was and no part of a document behind.
 void SaveAs(const QString& target, const QString& pdfPath) {
     QFile source(pdfPath);
-    if (!source.open(QIODevice::ReadOnly)) throw PrinterError("cannot read " + pdfPath.toStdString());
+    if (!source.open(QIODevice::ReadOnly)) throw UnreadableDocument(source);
+    const QString shown = QDir::toNativeSeparators(target);
     QFile saved;
     const bool created = OpenNewFileBeside(saved, target);
     bool written = created;
@@ -294,13 +314,14 @@ void SaveAs(const QString& target, const QString& pdfPath) {
         written = !chunk.isEmpty() && saved.write(chunk) == chunk.size();
     }
     written = written && saved.flush() && ::fsync(saved.handle()) == 0;
-    const std::string reason = saved.errorString().toStdString();
+    const std::string detail = saved.errorString().toStdString();
     saved.close();
     if (written &&
         std::rename(QFile::encodeName(saved.fileName()).constData(), QFile::encodeName(target).constData()) == 0)
         return;
     if (created) saved.remove();
-    throw PrinterError("cannot write " + target.toStdString() + (written ? std::string() : ": " + reason));
+    if (written) throw PrinterError(QStringLiteral("Не удалось заменить файл «%1».").arg(shown), std::strerror(errno));
+    throw PrinterError(QStringLiteral("Не удалось записать файл «%1».").arg(shown), detail);
 }
 
 } // namespace
@@ -370,11 +391,11 @@ int CupsPrinterServices::PrinterIndex() {
     return -1;
 }
 
-QByteArray CupsPrinterServices::AskMetrics(WhileWaiting waiting) {
+QByteArray CupsPrinterServices::AskMetrics(WhileWaiting waiting, const KeepWaiting& keepWaiting) {
     const PrinterMetrics metrics =
         AskSpooler<PrinterMetrics>([name = Current.Name, mm = Current.Paper.size(QPageSize::Millimeter)](
                                        http_t* http, SpoolerProgress&) { return ReadMetrics(http, name, mm); },
-                                   waiting, UntilClosing(Closing));
+                                   waiting, keepWaiting);
     LastCaps = CapsOf(metrics.Paper, metrics.Dpi, Current.Orientation);
     CapsCurrent = true;
     return metrics.Paper.Name;
@@ -393,7 +414,7 @@ DeviceCaps CupsPrinterServices::Capabilities() {
     if (CapsCurrent) return *LastCaps;
     if (!SpoolerSilentLately()) {
         try {
-            AskMetrics(WhileWaiting::Repaint);
+            AskMetrics(WhileWaiting::Repaint, UntilClosing(Closing));
             return *LastCaps;
         } catch (const PrinterError&) {
             SilentSince.start();
@@ -440,7 +461,7 @@ bool CupsPrinterServices::ExecuteBuiltInOnlyDialog(QWidget* parent) {
     QDialog dialog(parent);
     dialog.setWindowTitle(tr("Принтер"));
     auto* layout = new QFormLayout(&dialog);
-    auto* silence = new QLabel(tr("Диспетчер печати не отвечает: доступна только печать в PDF."));
+    auto* silence = new QLabel(tr("Служба печати не отвечает: доступна только печать в PDF."));
     silence->setObjectName(QStringLiteral("SpoolerSilence"));
     silence->setWordWrap(true);
     layout->addRow(silence);
@@ -476,21 +497,22 @@ void CupsPrinterServices::Select(const QString& name, const QPageSize& paper, QP
     CapsCurrent = false;
 }
 
-std::unique_ptr<PrintDocument> CupsPrinterServices::BeginDoc() {
+std::unique_ptr<PrintDocument> CupsPrinterServices::BeginDoc(StopCheck stopped) {
     if (Current.Name.isEmpty()) {
         const std::optional<QString> target = Application().ExecuteSavePdfDialog();
-        if (!target) throw PrinterError("no file was chosen for the PDF document");
+        if (!target) throw PrinterError(QStringLiteral("Не выбран файл для документа PDF."));
         return std::make_unique<PdfDocument>(
             SetupOf(Capabilities()),
-            [target = *target](const QString& pdf, const SendingWatch&) { SaveAs(target, pdf); }, JpegRows);
+            [target = *target](const QString& pdf, const SendingReport&) { SaveAs(target, pdf); }, JpegRows);
     }
     // Asked afresh: the metrics kept for drawing cannot tell whether the printer is still there.
-    const QByteArray media = AskMetrics(WhileWaiting::HandleEvents);
+    const KeepWaiting keepWaiting = UntilClosingOrStopped(Closing, std::move(stopped));
+    const QByteArray media = AskMetrics(WhileWaiting::HandleEvents, keepWaiting);
     SilentSince.invalidate();
     return std::make_unique<PdfDocument>(
         SetupOf(*LastCaps),
-        [name = Current.Name, media, closing = Closing](const QString& pdf, const SendingWatch& watch) {
-            SubmitToSpooler(name, media, pdf, watch, closing);
+        [name = Current.Name, media, keepWaiting](const QString& pdf, const SendingReport& report) {
+            SubmitToSpooler(name, media, pdf, report, keepWaiting);
         },
         JpegRows);
 }

@@ -31,7 +31,7 @@ public:
     DeviceCaps Capabilities() override;
     TPrinterOrientation Orientation() override;
     bool ExecuteSetupDialog(QWidget* parent) override;
-    std::unique_ptr<PrintDocument> BeginDoc() override;
+    std::unique_ptr<PrintDocument> BeginDoc(StopCheck stopped) override;
     void GiveUpWaiting() override;
 
     // Makes a spooler printer (or, with an empty name, the built-in PDF printer) current with the given paper.
@@ -59,7 +59,7 @@ private:
     const std::vector<SpoolerPrinter>& SpoolerPrinters();
     bool SpoolerSilentLately() const;
     // Asks the spooler for the current printer's metrics and keeps them as the current ones; returns the media name.
-    QByteArray AskMetrics(WhileWaiting waiting);
+    QByteArray AskMetrics(WhileWaiting waiting, const KeepWaiting& keepWaiting);
     bool ExecuteBuiltInOnlyDialog(QWidget* parent);
 
     Selection Current;

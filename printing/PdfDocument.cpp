@@ -5,6 +5,7 @@
 #include "PictureFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryFile>
 #include <cmath>
 #include <zlib.h>
@@ -13,6 +14,16 @@ namespace {
 
 QByteArray Number(double value) {
     return QByteArray::number(value, 'f', 4);
+}
+
+PrinterError UnwritableDocument(const QFile& file) {
+    return PrinterError(QStringLiteral("Не удалось записать временный файл документа в папку «%1».")
+                            .arg(QDir::toNativeSeparators(QFileInfo(file).absolutePath())),
+                        file.fileName().toStdString() + ": " + file.errorString().toStdString());
+}
+
+PrinterError DocumentClosed() {
+    return PrinterError(QStringLiteral("Документ уже закрыт."));
 }
 
 QByteArray RgbOperands(TColor color) {
@@ -25,7 +36,7 @@ QByteArray Deflate(const QByteArray& data) {
     uLongf size = static_cast<uLongf>(packed.size());
     if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
                   static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
-        throw PrinterError("not enough memory to compress the picture");
+        throw PrinterError(QStringLiteral("Не хватает памяти, чтобы сжать картинку для печати."));
     packed.truncate(static_cast<qsizetype>(size));
     return packed;
 }
@@ -39,7 +50,8 @@ struct PageImage {
 
 // share's pixels, given at full resolution, compressed.
 PageImage PixelsOf(const QImage& pixels, const QRect& share) {
-    if (pixels.size() != share.size()) throw PrinterError("not enough memory for the picture's pixels");
+    if (pixels.size() != share.size())
+        throw PrinterError(QStringLiteral("Не хватает памяти, чтобы подготовить картинку к печати."));
     QByteArray rgb(static_cast<qsizetype>(share.width()) * share.height() * 3, Qt::Uninitialized);
     char* out = rgb.data();
     for (int y = 0; y < share.height(); ++y) {
@@ -57,10 +69,14 @@ PageImage PixelsOf(const QImage& pixels, const QRect& share) {
 // the file exactly.
 PageImage JpegPartAround(JpegBlocks& blocks, const QRect& share) {
     const QRect part = blocks.PartAround(share);
-    return {part,
-            QByteArray(" /ColorSpace ") + (blocks.Grey() ? "/DeviceGray" : "/DeviceRGB") +
-                " /BitsPerComponent 8 /Filter /DCTDecode",
-            blocks.Part(part)};
+    try {
+        return {part,
+                QByteArray(" /ColorSpace ") + (blocks.Grey() ? "/DeviceGray" : "/DeviceRGB") +
+                    " /BitsPerComponent 8 /Filter /DCTDecode",
+                blocks.Part(part)};
+    } catch (const PictureError& error) {
+        throw PrinterError(QStringLiteral("Не удалось прочитать картинку из её файла JPEG для печати."), error.what());
+    }
 }
 
 // A page canvas in printer dots from the top-left corner of the printable area. The content stream's
@@ -166,15 +182,16 @@ private:
 PdfDocument::PdfDocument(const PdfPageSetup& setup, Delivery deliver, std::shared_ptr<JpegRowMemory> rowMemory)
     : Setup(setup), Deliver(std::move(deliver)), RowMemory(std::move(rowMemory)) {
     if (setup.DpiX <= 0 || setup.DpiY <= 0 || setup.PaperWidthPt <= 0 || setup.PaperHeightPt <= 0)
-        throw PrinterError("the printer reports no paper size or resolution");
+        throw PrinterError(QStringLiteral("Принтер не сообщает размер бумаги или разрешение."));
     QTemporaryFile temporary(QDir::tempPath() + QStringLiteral("/mozaikon-XXXXXX.pdf"));
     temporary.setAutoRemove(false);
     if (!temporary.open())
-        throw PrinterError("cannot create a temporary file: " + temporary.errorString().toStdString());
+        throw PrinterError(QStringLiteral("Не удалось создать временный файл документа в папке «%1».")
+                               .arg(QDir::toNativeSeparators(QDir::tempPath())),
+                           temporary.errorString().toStdString());
     File.setFileName(temporary.fileName());
     temporary.close();
-    if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw PrinterError("cannot write a temporary file: " + File.errorString().toStdString());
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw UnwritableDocument(File);
     Open = true;
     Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     PagesObject = ReserveObject();
@@ -190,8 +207,7 @@ Canvas& PdfDocument::PageCanvas() {
 }
 
 void PdfDocument::Write(const QByteArray& bytes) {
-    if (File.write(bytes) != bytes.size())
-        throw PrinterError("cannot write the document: " + File.errorString().toStdString());
+    if (File.write(bytes) != bytes.size()) throw UnwritableDocument(File);
 }
 
 int PdfDocument::ReserveObject() {
@@ -220,7 +236,7 @@ void PdfDocument::AppendContent(const QByteArray& operators) {
 }
 
 QByteArray PdfDocument::AddImage(const QByteArray& dictionary, const QByteArray& data) {
-    if (!Open) throw PrinterError("the document is closed");
+    if (!Open) throw DocumentClosed();
     const int object = WriteObject(dictionary, data, true);
     const QByteArray name = "/Im" + QByteArray::number(++ImageCount);
     PageImages += name + ' ' + QByteArray::number(object) + " 0 R ";
@@ -259,12 +275,12 @@ void PdfDocument::FinishPage() {
 }
 
 void PdfDocument::NewPage() {
-    if (!Open) throw PrinterError("the document is closed");
+    if (!Open) throw DocumentClosed();
     FinishPage();
 }
 
 void PdfDocument::EndDoc() {
-    if (!Open) throw PrinterError("the document is closed");
+    if (!Open) throw DocumentClosed();
     try {
         FinishPage();
         QByteArray kids;
@@ -280,10 +296,10 @@ void PdfDocument::EndDoc() {
             table += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
         Write(table + "trailer\n<< /Size " + QByteArray::number(Offsets.size() + 1) + " /Root " +
               QByteArray::number(catalog) + " 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n");
-        if (!File.flush()) throw PrinterError("cannot write the document: " + File.errorString().toStdString());
+        if (!File.flush()) throw UnwritableDocument(File);
         File.close();
         Open = false;
-        Deliver(File.fileName(), Watch);
+        Deliver(File.fileName(), Report);
     } catch (...) {
         Discard();
         throw;

@@ -29,8 +29,8 @@ class JpegRowMemory;
 // EndDoc hands the finished file to `deliver`; Abort, or destroying an unfinished document, deletes it.
 class PdfDocument : public PrintDocument {
 public:
-    // Hands the finished file to the printer, telling the watch how far it has come.
-    using Delivery = std::function<void(const QString& pdfPath, const SendingWatch& watch)>;
+    // Hands the finished file to the printer, telling the report how far it has come.
+    using Delivery = std::function<void(const QString& pdfPath, const SendingReport& report)>;
 
     // rowMemory, when given, keeps the memory that a JPEG picture's blocks were read into for the next document.
     PdfDocument(const PdfPageSetup& setup, Delivery deliver, std::shared_ptr<JpegRowMemory> rowMemory = nullptr);

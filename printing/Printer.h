@@ -30,15 +30,25 @@ struct DeviceCaps {
 
 enum class TPrinterOrientation { poPortrait, poLandscape };
 
-// Raised by a printer or a document when the spooler fails; the message says what failed.
+// Raised by a printer or a document when the spooler fails. The reason is what the user is told: a whole sentence
+// in the window's language. The detail (the spooler's own words, its socket, a file's error) helps only a developer.
 class PrinterError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit PrinterError(const QString& reason, std::string detail = {})
+        : std::runtime_error(reason.toStdString()), TechnicalDetail(std::move(detail)) {}
+
+    QString Reason() const { return QString::fromUtf8(what()); }
+    const std::string& Detail() const { return TechnicalDetail; }
+
+private:
+    std::string TechnicalDetail;
 };
 
-// Told, while EndDoc hands a document to the printer, how many of its bytes went so far; false stops the handing
-// over and abandons the document.
-using SendingWatch = std::function<bool(qint64 sent, qint64 total)>;
+// Asked again and again while a print job waits for the spooler; true gives the job up at once.
+using StopCheck = std::function<bool()>;
+
+// Told, while EndDoc hands a document to the printer, how many of its bytes went so far.
+using SendingReport = std::function<void(qint64 sent, qint64 total)>;
 
 // One open print document. Page coordinates are printer dots from the top-left corner of the printable area.
 class PrintDocument {
@@ -47,15 +57,15 @@ public:
 
     virtual Canvas& PageCanvas() = 0;
     virtual void NewPage() = 0;
-    // Finishes the document and hands it to the printer; returns early when the watch stops it.
+    // Finishes the document and hands it to the printer; once the job is stopped, it ends at once and prints nothing.
     virtual void EndDoc() = 0;
     // Abandons the document: nothing of it is printed.
     virtual void Abort() = 0;
 
-    void WatchSending(SendingWatch watch) { Watch = std::move(watch); }
+    void ReportSending(SendingReport report) { Report = std::move(report); }
 
 protected:
-    SendingWatch Watch = [](qint64, qint64) { return true; };
+    SendingReport Report = [](qint64, qint64) {};
 };
 
 // The printers of the desktop and the current one.
@@ -73,8 +83,9 @@ public:
     virtual TPrinterOrientation Orientation() = 0;
     // Lets the user choose a printer, its paper and orientation; true when confirmed.
     virtual bool ExecuteSetupDialog(QWidget* parent) = 0;
-    // Opens a document with its first page ready; raises PrinterError on failure.
-    virtual std::unique_ptr<PrintDocument> BeginDoc() = 0;
+    // Opens a document with its first page ready; raises PrinterError on failure. Every wait of the job for the
+    // spooler, BeginDoc's own and those of the document, asks `stopped` and ends at once when it says so.
+    virtual std::unique_ptr<PrintDocument> BeginDoc(StopCheck stopped) = 0;
     // The program is closing: a request to the spooler under way is given up at once, and no later one waited for.
     virtual void GiveUpWaiting() {}
 };

@@ -57,7 +57,7 @@ void Serve(const std::shared_ptr<Call>& call) {
     try {
         http =
             httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, SpoolerDeadlineMs, nullptr);
-        if (!http) throw PrinterError(SpoolerDoesNotAnswer());
+        if (!http) throw SpoolerDoesNotAnswer();
         httpSetTimeout(http, 0.1, GoOnWaiting, call.get());
         call->Request(http, call->Progress);
     } catch (...) {
@@ -94,8 +94,9 @@ protected:
 
 } // namespace
 
-std::string SpoolerDoesNotAnswer() {
-    return "the print spooler at " + std::string(cupsServer()) + " does not answer";
+PrinterError SpoolerDoesNotAnswer() {
+    return PrinterError(QStringLiteral("Служба печати не отвечает."),
+                        "the print spooler at " + std::string(cupsServer()) + " does not answer");
 }
 
 void SendToSpoolerUnwatched(SpoolerRequest request) {
@@ -126,7 +127,7 @@ void RunSpoolerRequest(SpoolerRequest request, WhileWaiting mode, const KeepWait
                 quiet.restart();
             }
             if (!keepWaiting(call->Progress) && call->GiveUp()) throw SpoolerRequestGivenUp();
-            if (quiet.elapsed() >= SpoolerDeadlineMs && call->GiveUp()) throw PrinterError(SpoolerDoesNotAnswer());
+            if (quiet.elapsed() >= SpoolerDeadlineMs && call->GiveUp()) throw SpoolerDoesNotAnswer();
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
     }

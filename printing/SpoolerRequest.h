@@ -36,11 +36,11 @@ using SpoolerUndo = std::function<void(http_t*)>;
 // Raised when a request was given up because the caller no longer wanted it.
 class SpoolerRequestGivenUp : public PrinterError {
 public:
-    SpoolerRequestGivenUp() : PrinterError("the request to the print spooler was given up") {}
+    SpoolerRequestGivenUp() : PrinterError(QStringLiteral("Запрос к службе печати отменён.")) {}
 };
 
-// The reason given when the spooler takes no connection or keeps a request waiting past the deadline.
-std::string SpoolerDoesNotAnswer();
+// The error raised when the spooler takes no connection or keeps a request waiting past the deadline.
+PrinterError SpoolerDoesNotAnswer();
 
 // Runs `request` with a connection to the spooler of its own on a thread of its own, while this thread goes on
 // handling events. Raises PrinterError saying that the spooler does not answer when the connection or the request

@@ -1,5 +1,6 @@
 #include "DesktopStart.h"
 #include "MainWindowFixture.h"
+#include "ModalDialogAnswer.h"
 #include "PictureFile.h"
 
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -166,8 +166,8 @@ TEST(NoSettings, TheFileDialogWritesNothingInHome) {
     if (qEnvironmentVariableIsSet("MOZAIKON_DIALOG_CHILD")) {
         QtDesktop desktop;
         const QString file = QString::fromLocal8Bit(qgetenv("MOZAIKON_DIALOG_CHILD"));
-        QTimer::singleShot(200, [file] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        const ModalDialogAnswer answer([file](QDialog* shown) {
+            auto* dialog = qobject_cast<QFileDialog*>(shown);
             ASSERT_NE(dialog, nullptr);
             // Qt separates a filter's patterns with spaces.
             EXPECT_EQ(dialog->selectedNameFilter(), "TIFF (*.tif *.tiff)");

@@ -1,4 +1,5 @@
 #include "CupsPrinters.h"
+#include "ModalDialogAnswer.h"
 #include "Platform.h"
 #include "Printer.h"
 #include "QtPrinting.h"
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,16 +38,16 @@ protected:
         InstallDesktop(nullptr);
     }
 
-    // Answers the next file dialog by typing a name into it and pressing Enter.
-    static void AnswerFileDialogWith(const QString& path) {
-        QTimer::singleShot(200, [path] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    // Answers a file dialog by typing a name into it and pressing Enter.
+    static ModalDialogAnswer::Answer TypeFileName(const QString& path) {
+        return [path](QDialog* shown) {
+            auto* dialog = qobject_cast<QFileDialog*>(shown);
             ASSERT_NE(dialog, nullptr);
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(name, nullptr);
             name->setText(path);
             QTest::keyClick(name, Qt::Key_Return);
-        });
+        };
     }
 
     CupsPrinterServices Printers;
@@ -66,8 +66,10 @@ TEST_F(EndToEnd, LoadTypeDeselectAndPrintAPoster) {
     const QString file = Files.filePath("quarters.bmp");
     ASSERT_TRUE(picture.save(file, "BMP"));
 
-    AnswerFileDialogWith(file);
-    QTest::mouseClick(Window.BPict, Qt::LeftButton);
+    {
+        const ModalDialogAnswer answer(TypeFileName(file));
+        QTest::mouseClick(Window.BPict, Qt::LeftButton);
+    }
     ProcessPendingMessages();
     Window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
@@ -95,7 +97,11 @@ TEST_F(EndToEnd, LoadTypeDeselectAndPrintAPoster) {
     ASSERT_EQ(Window.GSel->MarkCount(), 1);
 
     const int before = SpoolerOutput::WaitForPdfs(0, 0).size();
-    QTest::mouseClick(Window.BPrint, Qt::LeftButton);
+    {
+        // A real error box would wait for a click for ever.
+        const NoModalDialog noErrorBox;
+        QTest::mouseClick(Window.BPrint, Qt::LeftButton);
+    }
     const QStringList pdfs = SpoolerOutput::WaitForPdfs(before + 1);
     ASSERT_EQ(pdfs.size(), before + 1);
     ASSERT_EQ(SpoolerOutput::PageCount(pdfs.last()), 1);

@@ -22,10 +22,10 @@ const QString Corpus = QStringLiteral(CORPUS_DIR);
 // The test printer, but its documents are real PDF files, whose bytes it keeps.
 class PdfFilePrinter : public TestPrinter {
 public:
-    std::unique_ptr<PrintDocument> BeginDoc() override {
+    std::unique_ptr<PrintDocument> BeginDoc(StopCheck) override {
         const PdfPageSetup setup{
             595.3, 841.9, Caps.LogPixelsX, Caps.LogPixelsY, Caps.PhysicalOffsetX, Caps.PhysicalOffsetY};
-        return std::make_unique<PdfDocument>(setup, [this](const QString& path, const SendingWatch&) {
+        return std::make_unique<PdfDocument>(setup, [this](const QString& path, const SendingReport&) {
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             Delivered.push_back(file.readAll());

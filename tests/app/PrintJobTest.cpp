@@ -341,6 +341,7 @@ TEST_F(PrintJob, ASpoolerErrorEndsTheJobWithOneErrorBox) {
         *c.Failure = "no scheduler";
         Print();
         ASSERT_EQ(Platform.Desktop.ErrorBoxes.size(), 1u);
+        // The step and the reason; the failure's technical detail goes to stderr only.
         EXPECT_EQ(Platform.Desktop.ErrorBoxes[0].Text, c.Step);
         for (const auto& document : Platform.Printer.Documents)
             EXPECT_FALSE(document.Ended);

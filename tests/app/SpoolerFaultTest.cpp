@@ -1,5 +1,7 @@
 #include "CupsPrinters.h"
+#include "ModalDialogAnswer.h"
 #include "QtPrinting.h"
+#include "RussianText.h"
 #include "SpoolerOutput.h"
 #include "SpoolerRequest.h"
 #include "TestPlatform.h"
@@ -17,19 +19,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <random>
 
 namespace {
-
-// Takes the scheduler of with-spooler, or one of its printers, away or brings it back.
-void Control(const QStringList& arguments) {
-    QProcess control;
-    control.start(qEnvironmentVariable("SPOOLER_CONTROL"), arguments);
-    ASSERT_TRUE(control.waitForFinished(30000));
-    ASSERT_EQ(control.exitCode(), 0) << control.readAllStandardError().toStdString();
-}
 
 // Counts the paintings of a widget, which a timer asks for every 50 ms: it moves only while events are handled.
 class RepaintCounter : public QObject {
@@ -91,7 +86,7 @@ struct Fault {
     QStringList Break, Repair;
     Moment When;
     QString Step;      // the first line of the error box, up to its colon
-    QString Subject;   // what the reason must name
+    QString Reason;    // its second line
     bool PrinterStays; // the printer is still there, only the spooler does not answer
 };
 
@@ -121,7 +116,7 @@ protected:
     }
 
     void Break(const Fault& fault) {
-        Control(fault.Break);
+        SpoolerOutput::Control(fault.Break);
         Repairs.push_back(fault.Repair);
         Broken.start();
     }
@@ -129,7 +124,7 @@ protected:
     // Undoes what the test broke and has not repaired yet.
     void Repair() {
         for (; !Repairs.empty(); Repairs.pop_back())
-            Control(Repairs.back());
+            SpoolerOutput::Control(Repairs.back());
     }
 
     // What the window shows of its printer.
@@ -155,11 +150,9 @@ struct DialogSeen {
     qint64 AfterMs = -1;
 };
 
-// Answers the next modal dialog, confirming or cancelling it.
-void AnswerNextDialog(DialogSeen& seen, const QElapsedTimer& clock, bool confirm) {
-    QTimer::singleShot(50, [&seen, &clock, confirm] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog) return AnswerNextDialog(seen, clock, confirm);
+// Records what a dialog shows, and when, and confirms or cancels it.
+ModalDialogAnswer::Answer RecordAndAnswer(DialogSeen& seen, const QElapsedTimer& clock, bool confirm) {
+    return [&seen, &clock, confirm](QDialog* dialog) {
         seen.AfterMs = clock.elapsed();
         if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("SpoolerSilence"))) seen.Silence = label->text();
         seen.Texts << dialog->windowTitle();
@@ -172,7 +165,7 @@ void AnswerNextDialog(DialogSeen& seen, const QElapsedTimer& clock, bool confirm
             for (int i = 0; i < printers->count(); ++i)
                 seen.Printers << printers->itemText(i);
         confirm ? dialog->accept() : dialog->reject();
-    });
+    };
 }
 
 TEST_P(SpoolerFaults, EndTheJobWithTheReasonAndTheNextPrintWorksOnceRepaired) {
@@ -182,7 +175,7 @@ TEST_P(SpoolerFaults, EndTheJobWithTheReasonAndTheNextPrintWorksOnceRepaired) {
     case Moment::BeforeChoosingAPrinter: {
         Break(fault);
         DialogSeen seen;
-        AnswerNextDialog(seen, Broken, false);
+        const ModalDialogAnswer answer(RecordAndAnswer(seen, Broken, false));
         Window->BPrinterClick();
         EXPECT_LE(seen.AfterMs, SpoolerDeadlineMs + 1000);
         EXPECT_EQ(seen.Printers, QStringList{CupsPrinterServices::BuiltInPdfName()});
@@ -223,7 +216,8 @@ TEST_P(SpoolerFaults, EndTheJobWithTheReasonAndTheNextPrintWorksOnceRepaired) {
     const QStringList lines = Desktop.ErrorBoxes[0].Text.split(u'\r');
     ASSERT_EQ(lines.size(), 2) << Desktop.ErrorBoxes[0].Text.toStdString();
     EXPECT_EQ(lines[0], fault.Step + u':');
-    EXPECT_TRUE(lines[1].contains(fault.Subject)) << lines[1].toStdString();
+    EXPECT_EQ(lines[1], fault.Reason);
+    EXPECT_TRUE(IsRussianText(Desktop.ErrorBoxes[0].Text)) << Desktop.ErrorBoxes[0].Text.toStdString();
     EXPECT_TRUE(Window->BPrint->isEnabled());
     EXPECT_TRUE(Window->BPre->isEnabled());
     EXPECT_TRUE(Window->BStop->isHidden());
@@ -256,34 +250,32 @@ TEST_P(SpoolerFaults, EndTheJobWithTheReasonAndTheNextPrintWorksOnceRepaired) {
     EXPECT_EQ(SpoolerOutput::Images(pdfs.last()).size(), 4u);
 }
 
-const QString Scheduler = qEnvironmentVariable("CUPS_SERVER");
+const QString NoAnswer = QStringLiteral("Служба печати не отвечает.");
 const QString Begin = QStringLiteral("Не удалось начать печать");
 const QString End = QStringLiteral("Не удалось завершить печать");
 
 INSTANTIATE_TEST_SUITE_P(
     PrintJob, SpoolerFaults,
     ::testing::Values(
-        Fault{
-            "SchedulerStoppedBeforePrinting", {"--stop"}, {"--start"}, Moment::BeforePrinting, Begin, Scheduler, true},
-        Fault{"SchedulerStoppedBetweenPages", {"--stop"}, {"--start"}, Moment::BetweenPages, End, Scheduler, true},
+        Fault{"SchedulerStoppedBeforePrinting", {"--stop"}, {"--start"}, Moment::BeforePrinting, Begin, NoAnswer, true},
+        Fault{"SchedulerStoppedBetweenPages", {"--stop"}, {"--start"}, Moment::BetweenPages, End, NoAnswer, true},
         Fault{"PrinterDeletedAfterChoosingIt",
               {"--remove", SpoolerOutput::PosterPrinter()},
               {"--add", SpoolerOutput::PosterPrinter()},
               Moment::BeforePrinting,
               Begin,
-              SpoolerOutput::PosterPrinter(),
+              "Принтер «" + SpoolerOutput::PosterPrinter() + "» не найден: возможно, его удалили.",
               false},
         Fault{"SchedulerFrozenBeforeChoosingAPrinter",
               {"--freeze"},
               {"--thaw"},
               Moment::BeforeChoosingAPrinter,
               Begin,
-              Scheduler,
+              NoAnswer,
               true},
-        Fault{
-            "SchedulerFrozenBeforePrinting", {"--freeze"}, {"--thaw"}, Moment::BeforePrinting, Begin, Scheduler, true},
-        Fault{"SchedulerFrozenBetweenPages", {"--freeze"}, {"--thaw"}, Moment::BetweenPages, End, Scheduler, true},
-        Fault{"SchedulerFrozenWhileSending", {"--freeze"}, {"--thaw"}, Moment::WhileSending, End, Scheduler, true}),
+        Fault{"SchedulerFrozenBeforePrinting", {"--freeze"}, {"--thaw"}, Moment::BeforePrinting, Begin, NoAnswer, true},
+        Fault{"SchedulerFrozenBetweenPages", {"--freeze"}, {"--thaw"}, Moment::BetweenPages, End, NoAnswer, true},
+        Fault{"SchedulerFrozenWhileSending", {"--freeze"}, {"--thaw"}, Moment::WhileSending, End, NoAnswer, true}),
     [](const ::testing::TestParamInfo<Fault>& info) { return info.param.Name; });
 
 // A noisy JPEG, which compresses badly: its poster makes a document of several megabytes, more than the
@@ -328,10 +320,47 @@ TEST_F(SpoolerFaults, StopWhileALargePosterIsSentCancelsTheJobAndTheWindowStaysA
     EXPECT_EQ(SpoolerOutput::WaitForPdfs(0, 0).size(), PdfsBefore);
 }
 
+TEST_F(SpoolerFaults, StopWhileThePrintWaitsForAFrozenSchedulerEndsTheJobAtOnce) {
+    const struct {
+        const char* Name;
+        std::function<void(TFMain&)> Press;
+    } ways[] = {
+        {"the STOP button", [](TFMain& window) { window.BStop->click(); }},
+        {"Escape", [](TFMain& window) { QTest::keyClick(&window, Qt::Key_Escape); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Name);
+        // The print starts by asking the frozen scheduler for the printer's metrics; STOP comes while it waits.
+        Break({"", {"--freeze"}, {"--thaw"}, Moment::BeforePrinting, {}, {}, true});
+        QElapsedTimer sinceStop;
+        bool jobRunning = false;
+        QTimer::singleShot(100, Window.get(), [&] {
+            jobRunning = Window->BStop->isVisible();
+            sinceStop.start();
+            way.Press(*Window);
+        });
+        Window->BPrintClick(Window->BPrint);
+        ASSERT_TRUE(sinceStop.isValid()) << "the job ended before STOP";
+        const qint64 afterStopMs = sinceStop.elapsed();
+        EXPECT_TRUE(jobRunning);
+        std::cout << "[ measure  ] " << way.Name << ": the job ended " << afterStopMs << " ms after STOP\n";
+        EXPECT_LT(afterStopMs, 200) << "the job went on waiting for the scheduler after STOP";
+        EXPECT_TRUE(Desktop.ErrorBoxes.empty()) << Desktop.ErrorBoxes[0].Text.toStdString();
+        EXPECT_TRUE(Window->BPrint->isEnabled());
+        EXPECT_TRUE(Window->BPre->isEnabled());
+        EXPECT_TRUE(Window->BStop->isHidden());
+        EXPECT_TRUE(Window->PBar->isHidden());
+
+        Repair();
+        EXPECT_EQ(SpoolerOutput::QueueOnceSettled(), QString());
+        EXPECT_EQ(SpoolerOutput::WaitForPdfs(0, 0).size(), PdfsBefore);
+    }
+}
+
 TEST_F(SpoolerFaults, TheBuiltInPdfPrinterPrintsWhileTheSchedulerIsFrozen) {
     Break({"", {"--freeze"}, {"--thaw"}, Moment::BeforeChoosingAPrinter, {}, {}, true});
     DialogSeen seen;
-    AnswerNextDialog(seen, Broken, true);
+    const ModalDialogAnswer answer(RecordAndAnswer(seen, Broken, true));
     Window->BPrinterClick();
     EXPECT_EQ(seen.Printers, QStringList{CupsPrinterServices::BuiltInPdfName()});
     EXPECT_EQ(Window->LPrint->text(), CupsPrinterServices::BuiltInPdfName());
@@ -371,7 +400,7 @@ TEST(ClosingWhileFrozen, Child) {
     QTemporaryDir files;
     auto window = PosterWindow(desktop, files.filePath("poster.bmp"), Plain(600), 4000);
     QTimer::singleShot(0, window.get(), [&] {
-        Control({"--freeze"});
+        SpoolerOutput::Control({"--freeze"});
         QTimer::singleShot(1000, window.get(), [&] {
             std::cout << "closing" << std::endl;
             window->close();
@@ -398,7 +427,7 @@ TEST(ClosingWhileFrozen, EndsTheProgramAtOnce) {
     }
     const bool ended = child.waitForFinished(10000);
     const qint64 endMs = sinceClosing.isValid() ? sinceClosing.elapsed() : -1;
-    Control({"--thaw"});
+    SpoolerOutput::Control({"--thaw"});
     output += child.readAllStandardOutput();
     ASSERT_TRUE(sinceClosing.isValid()) << output.toStdString();
     ASSERT_TRUE(ended);

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <gtest/gtest.h>
 
 namespace SpoolerOutput {
 
@@ -22,6 +23,13 @@ QString PosterPrinter() {
 
 QString MarginPrinter() {
     return qEnvironmentVariable("SPOOLER_MARGIN_PRINTER");
+}
+
+void Control(const QStringList& arguments) {
+    QProcess control;
+    control.start(qEnvironmentVariable("SPOOLER_CONTROL"), arguments);
+    ASSERT_TRUE(control.waitForFinished(30000));
+    ASSERT_EQ(control.exitCode(), 0) << control.readAllStandardError().toStdString();
 }
 
 QString Run(const QString& program, const QStringList& arguments) {

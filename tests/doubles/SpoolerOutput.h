@@ -14,6 +14,9 @@ QString PdfDirectory();
 // The run's cups-pdf printers: the default one without margins, and one whose driver declares margins.
 QString PosterPrinter();
 QString MarginPrinter();
+// Runs with-spooler's control command: takes the scheduler or one of its printers away or brings it back, freezes
+// or thaws the scheduler (--stop, --start, --remove PRINTER, --add PRINTER, --freeze, --thaw).
+void Control(const QStringList& arguments);
 // Waits until `count` PDF files have appeared in the folder and no job is pending; returns their paths, oldest
 // first (fewer when the time runs out).
 QStringList WaitForPdfs(int count, int timeoutMs = 60000);

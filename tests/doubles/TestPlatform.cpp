@@ -2,9 +2,12 @@
 
 namespace {
 
+// What a failure tells only a developer: never in the window.
+const std::string FailureDetail = "the test printer's own words";
+
 class RecordedDocument : public PrintDocument {
 public:
-    explicit RecordedDocument(TestPrinter& printer) : Owner(printer) {
+    RecordedDocument(TestPrinter& printer, StopCheck stopped) : Owner(printer), Stopped(std::move(stopped)) {
         Owner.Documents.emplace_back();
         Owner.Documents.back().Pages.emplace_back();
     }
@@ -13,19 +16,20 @@ public:
     Canvas& PageCanvas() override { return Surface; }
 
     void NewPage() override {
-        if (!Owner.FailNewPage.isEmpty()) throw PrinterError(Owner.FailNewPage.toStdString());
+        if (!Owner.FailNewPage.isEmpty()) throw PrinterError(Owner.FailNewPage, FailureDetail);
         Flush();
         Current().Pages.emplace_back();
     }
 
     void EndDoc() override {
-        if (!Owner.FailEndDoc.isEmpty()) throw PrinterError(Owner.FailEndDoc.toStdString());
+        if (!Owner.FailEndDoc.isEmpty()) throw PrinterError(Owner.FailEndDoc, FailureDetail);
         Flush();
         for (const qint64 sent : Owner.SendingSteps) {
-            if (!Watch(sent, Owner.SendingTotal)) {
+            if (Stopped()) {
                 Current().SendingStopped = true;
                 return;
             }
+            Report(sent, Owner.SendingTotal);
             if (Owner.DuringSending) Owner.DuringSending(sent);
         }
         Current().Ended = true;
@@ -46,6 +50,7 @@ private:
     }
 
     TestPrinter& Owner;
+    StopCheck Stopped;
     RecordingCanvas Surface;
 };
 
@@ -69,7 +74,7 @@ DeviceCaps TestPrinter::A4At600() {
 }
 
 DeviceCaps TestPrinter::Capabilities() {
-    if (Index < 0) throw PrinterError("no printer");
+    if (Index < 0) throw PrinterError(QStringLiteral("no printer"));
     return Caps;
 }
 
@@ -78,9 +83,9 @@ bool TestPrinter::ExecuteSetupDialog(QWidget*) {
     return SetupDialog(*this);
 }
 
-std::unique_ptr<PrintDocument> TestPrinter::BeginDoc() {
-    if (!FailBeginDoc.isEmpty()) throw PrinterError(FailBeginDoc.toStdString());
-    return std::make_unique<RecordedDocument>(*this);
+std::unique_ptr<PrintDocument> TestPrinter::BeginDoc(StopCheck stopped) {
+    if (!FailBeginDoc.isEmpty()) throw PrinterError(FailBeginDoc, FailureDetail);
+    return std::make_unique<RecordedDocument>(*this, std::move(stopped));
 }
 
 std::optional<QString> TestDesktop::ExecuteOpenDialog(QWidget*, const OpenDialogOptions& options) {

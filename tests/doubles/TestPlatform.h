@@ -18,7 +18,7 @@ public:
         std::vector<Page> Pages;
         bool Ended = false;
         bool Aborted = false;
-        bool SendingStopped = false; // the sending watch said stop during EndDoc
+        bool SendingStopped = false; // the job was stopped during EndDoc
     };
 
     static DeviceCaps A4At600();
@@ -28,7 +28,7 @@ public:
     DeviceCaps Capabilities() override;
     TPrinterOrientation Orientation() override { return CurrentOrientation; }
     bool ExecuteSetupDialog(QWidget* parent) override;
-    std::unique_ptr<PrintDocument> BeginDoc() override;
+    std::unique_ptr<PrintDocument> BeginDoc(StopCheck stopped) override;
 
     QStringList List{QStringLiteral("Test Printer on LPT1:")};
     int Index = 0;
@@ -38,11 +38,12 @@ public:
     std::function<bool(TestPrinter&)> SetupDialog = [](TestPrinter&) { return false; };
     int SetupDialogCalls = 0;
     std::vector<Document> Documents;
-    // What EndDoc tells the sending watch: bytes sent so far of SendingTotal; DuringSending runs after each.
+    // What EndDoc reports of the sending, unless the job is stopped: bytes sent so far of SendingTotal;
+    // DuringSending runs after each.
     std::vector<qint64> SendingSteps;
     qint64 SendingTotal = 0;
     std::function<void(qint64 sent)> DuringSending;
-    // When set, BeginDoc, NewPage or EndDoc raise PrinterError with this text.
+    // When set, BeginDoc, NewPage or EndDoc raise PrinterError with this reason (and a detail for stderr).
     QString FailBeginDoc, FailNewPage, FailEndDoc;
 };
 

@@ -1,11 +1,13 @@
 #include "Bitmap.h"
 #include "CupsPrinters.h"
+#include "ModalDialogAnswer.h"
 #include "QtPrinting.h"
 #include "SpoolerOutput.h"
 #include "TestPlatform.h"
 
-#include <QApplication>
+#include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -13,6 +15,8 @@
 #include <sys/stat.h>
 
 namespace {
+
+const StopCheck NeverStopped = [] { return false; };
 
 class Spooler : public ::testing::Test {
 protected:
@@ -73,7 +77,7 @@ TEST_F(Spooler, PrintsATwoPageDocumentAsOneJob) {
     red.fill(Qt::red);
     Bitmap picture;
     picture.Assign(red);
-    auto document = printers.BeginDoc();
+    auto document = printers.BeginDoc(NeverStopped);
     document->PageCanvas().CopyRect({0, 0, 400, 300}, picture, {0, 0, 40, 30}, TScaleMode::smSmooth);
     document->NewPage();
     document->PageCanvas().CopyRect({100, 100, 300, 250}, picture, {10, 10, 30, 25}, TScaleMode::smSmooth);
@@ -91,10 +95,58 @@ TEST_F(Spooler, PrintsATwoPageDocumentAsOneJob) {
 TEST_F(Spooler, AnAbortedDocumentNeverReachesThePrinter) {
     const int before = SpoolerOutput::WaitForPdfs(0, 0).size();
     CupsPrinterServices printers;
-    auto document = printers.BeginDoc();
+    auto document = printers.BeginDoc(NeverStopped);
     document->NewPage();
     document->Abort();
     document.reset();
+    EXPECT_EQ(SpoolerOutput::WaitForPdfs(before + 1, 3000).size(), before);
+}
+
+// A print job's waits for a scheduler that never answers end as soon as the job is stopped: BeginDoc's wait for the
+// printer's metrics and EndDoc's for the job's creation.
+TEST_F(Spooler, AStoppedJobStopsWaitingForAFrozenSchedulerAtOnce) {
+    const int before = SpoolerOutput::WaitForPdfs(0, 0).size();
+    CupsPrinterServices printers;
+    bool stop = false;
+    const StopCheck stopped = [&stop] { return stop; };
+    // Runs a wait of the job with the scheduler frozen, stops the job 100 ms in, and returns how long the wait
+    // went on after that.
+    const auto msAfterStop = [&](const std::function<void()>& wait) -> qint64 {
+        SpoolerOutput::Control({"--freeze"});
+        QElapsedTimer sinceStop;
+        QTimer stopping;
+        stopping.setSingleShot(true);
+        QObject::connect(&stopping, &QTimer::timeout, [&] {
+            sinceStop.start();
+            stop = true;
+        });
+        stopping.start(100);
+        wait();
+        const qint64 ms = sinceStop.isValid() ? sinceStop.elapsed() : -1;
+        SpoolerOutput::Control({"--thaw"});
+        return ms;
+    };
+
+    const qint64 beginMs = msAfterStop([&] { EXPECT_THROW(printers.BeginDoc(stopped), PrinterError); });
+    std::cout << "[ measure  ] BeginDoc ended " << beginMs << " ms after the stop\n";
+    EXPECT_GE(beginMs, 0) << "BeginDoc ended before the stop";
+    EXPECT_LT(beginMs, 200);
+
+    stop = false;
+    auto document = printers.BeginDoc(stopped);
+    document->NewPage();
+    const qint64 endMs = msAfterStop([&] {
+        try {
+            document->EndDoc();
+        } catch (const PrinterError&) {
+            // A stopped job may end its wait either way; only that it ends, and prints nothing, matters.
+        }
+    });
+    std::cout << "[ measure  ] EndDoc ended " << endMs << " ms after the stop\n";
+    EXPECT_GE(endMs, 0) << "EndDoc ended before the stop";
+    EXPECT_LT(endMs, 200);
+
+    EXPECT_EQ(SpoolerOutput::QueueOnceSettled(), QString());
     EXPECT_EQ(SpoolerOutput::WaitForPdfs(before + 1, 3000).size(), before);
 }
 
@@ -106,38 +158,91 @@ TEST_F(Spooler, TheBuiltInPrinterWritesTheChosenFile) {
     printers.Select("", QPageSize(QPageSize::A4), QPageLayout::Portrait);
     EXPECT_EQ(printers.Capabilities().LogPixelsX, 600);
     EXPECT_EQ(printers.Capabilities().PhysicalOffsetX, 0);
-    auto document = printers.BeginDoc();
+    auto document = printers.BeginDoc(NeverStopped);
     document->NewPage();
     document->NewPage();
     document->EndDoc();
     EXPECT_EQ(SpoolerOutput::PageCount(dir.filePath("poster.pdf")), 3);
     // A saved document gets the user's usual mode, not the private one of the temporary file behind it.
     const mode_t usual = umask(027);
-    document = printers.BeginDoc();
+    document = printers.BeginDoc(NeverStopped);
     document->EndDoc();
     umask(usual);
     struct stat saved {};
     ASSERT_EQ(stat(QFile::encodeName(dir.filePath("poster.pdf")).constData(), &saved), 0);
     EXPECT_EQ(saved.st_mode & 0777, 0640u);
     EXPECT_EQ(SpoolerOutput::PageCount(dir.filePath("poster.pdf")), 1);
-
-    platform.Desktop.SavePdfAnswer.reset();
-    EXPECT_THROW(printers.BeginDoc(), PrinterError);
 }
 
-// The printer dialog only chooses: its confirm button must not promise to print.
-TEST_F(Spooler, ThePrinterDialogConfirmsWithAChoiceAndCancelChangesNothing) {
+// The reason the user reads, or an empty text when the step does not fail.
+QString ReasonOf(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const PrinterError& error) {
+        return error.Reason();
+    }
+    return {};
+}
+
+TEST_F(Spooler, TheBuiltInPrinterSaysWhyItCannotWriteTheFile) {
+    TestPlatform platform;
     CupsPrinterServices printers;
+    printers.Select("", QPageSize(QPageSize::A4), QPageLayout::Portrait);
+    EXPECT_EQ(ReasonOf([&] { printers.BeginDoc(NeverStopped); }), "Не выбран файл для документа PDF.");
+
+    QTemporaryDir dir;
+    const QString unwritable = dir.filePath("gone/poster.pdf");
+    platform.Desktop.SavePdfAnswer = unwritable;
+    auto document = printers.BeginDoc(NeverStopped);
+    EXPECT_EQ(ReasonOf([&] { document->EndDoc(); }), "Не удалось записать файл «" + unwritable + "».");
+}
+
+// How long the spooler keeps its answer back when the printer dialog first asks it for its printers.
+struct SpoolerDelay {
+    const char* Name;
+    int Ms; // -1: it answers at once
+};
+
+void PrintTo(const SpoolerDelay& delay, std::ostream* os) {
+    *os << delay.Name;
+}
+
+class PrinterDialog : public Spooler, public ::testing::WithParamInterface<SpoolerDelay> {
+protected:
+    void TearDown() override {
+        if (GetParam().Ms >= 0 && !SpoolerOutput::PdfDirectory().isEmpty()) SpoolerOutput::Control({"--thaw"});
+    }
+};
+
+// The printer dialog only chooses: its confirm button must not promise to print. The dialog shows only once the
+// spooler has listed its printers, which takes a while on a busy machine.
+TEST_P(PrinterDialog, ConfirmsWithAChoiceAndCancelChangesNothing) {
+    CupsPrinterServices printers;
+    const int printerBefore = printers.PrinterIndex();
+    const DeviceCaps capsBefore = printers.Capabilities();
+    const SpoolerDelay delay = GetParam();
+    QTimer thaw;
+    thaw.setSingleShot(true);
+    QObject::connect(&thaw, &QTimer::timeout, [] { SpoolerOutput::Control({"--thaw"}); });
+    if (delay.Ms >= 0) {
+        SpoolerOutput::Control({"--freeze"});
+        thaw.start(delay.Ms);
+    }
     QString confirm;
-    QTimer::singleShot(0, [&] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog) return;
+    const ModalDialogAnswer answer([&](QDialog* dialog) {
         if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
             if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) confirm = ok->text();
-        dialog->close();
+        dialog->reject();
     });
     EXPECT_FALSE(printers.ExecuteSetupDialog(nullptr));
+    EXPECT_TRUE(answer.Answered());
     EXPECT_EQ(confirm, "Выбрать");
+    EXPECT_EQ(printers.PrinterIndex(), printerBefore);
+    EXPECT_EQ(printers.Capabilities(), capsBefore);
 }
+
+INSTANTIATE_TEST_SUITE_P(Spooler, PrinterDialog,
+                         ::testing::Values(SpoolerDelay{"AnswersAtOnce", -1}, SpoolerDelay{"AnswersLate", 500}),
+                         [](const ::testing::TestParamInfo<SpoolerDelay>& info) { return info.param.Name; });
 
 } // namespace
