@@ -373,4 +373,48 @@ TEST(CommandLine, TheProgramPrintsAPosterAndAnswersHelpAndVersion) {
     EXPECT_TRUE(usage.Err.contains("Использование: mozaikon [ПАРАМЕТРЫ] КАРТИНКА"));
 }
 
+// Every line the program writes is in the session's language, the window's texts it passes on included: Russian
+// for Russian and the C locale, English for the others.
+TEST(CommandLine, TheProgramSpeaksTheSessionsLanguage) {
+    const Pictures pictures;
+    struct Case {
+        const char* Lang;
+        bool English;
+    };
+    for (const Case& c :
+         {Case{"C.UTF-8", false}, Case{"ru_RU.UTF-8", false}, Case{"en_US.UTF-8", true}, Case{"de_DE.UTF-8", true}}) {
+        SCOPED_TRACE(c.Lang);
+        const ProgramRun usage = RunProgram({"--paper", "B5", "-o", "a.pdf", pictures.Png()}, c.Lang);
+        EXPECT_EQ(usage.Exit, 2);
+        EXPECT_EQ(usage.Err.section(u'\n', 0, 0),
+                  c.English ? "mozaikon: --paper: \"B5\" is not A4, A3, A5, Letter, Legal or a size such as 210x297mm"
+                            : "mozaikon: --paper: «B5» не является форматом A4, A3, A5, Letter, Legal или размером "
+                              "вида 210x297mm");
+        EXPECT_TRUE(usage.Err.contains(c.English ? "\nUsage: mozaikon [OPTIONS] PICTURE\n"
+                                                 : "\nИспользование: mozaikon [ПАРАМЕТРЫ] КАРТИНКА\n"))
+            << usage.Err.toStdString();
+    }
+
+    const ProgramRun help = RunProgram({"--help"}, "en_US.UTF-8");
+    EXPECT_TRUE(help.Out.startsWith("Usage: mozaikon [OPTIONS] PICTURE\n")) << help.Out.toStdString();
+    EXPECT_TRUE(help.Out.contains("--sheets LIST")) << help.Out.toStdString();
+    EXPECT_FALSE(HasCyrillic(help.Out)) << help.Out.toStdString();
+
+    // The print fails inside the window's code, which says why in its own words; Qt may warn on the lines before.
+    const QStringList failing{"-o", pictures.Path("no/such/folder.pdf"), "--width", "50cm", pictures.Png()};
+    const auto failureLine = [](const ProgramRun& run) {
+        return run.Err.split(u'\n').filter(QRegularExpression(QStringLiteral("^mozaikon: "))).value(0);
+    };
+    const ProgramRun english = RunProgram(failing, "en_US.UTF-8");
+    EXPECT_EQ(english.Exit, 5);
+    EXPECT_TRUE(english.Out.contains("Sheets: 3 across x 2 down, 6 to print")) << english.Out.toStdString();
+    EXPECT_TRUE(failureLine(english).startsWith("mozaikon: printing failed: Could not ")) << english.Err.toStdString();
+    EXPECT_FALSE(HasCyrillic(english.Out + english.Err)) << (english.Out + english.Err).toStdString();
+    const ProgramRun russian = RunProgram(failing, "C.UTF-8");
+    EXPECT_EQ(russian.Exit, 5);
+    EXPECT_TRUE(russian.Out.contains("Листы: 3 в ширину x 2 в высоту, к печати 6")) << russian.Out.toStdString();
+    EXPECT_TRUE(failureLine(russian).startsWith("mozaikon: печать не удалась: Не удалось "))
+        << russian.Err.toStdString();
+}
+
 } // namespace
