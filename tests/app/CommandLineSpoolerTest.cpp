@@ -32,8 +32,9 @@ TEST(CommandLineSpooler, PrintsTheChosenSheetsToAQueue) {
     program.start(QStringLiteral(MOZAIKON_PROGRAM), {"--printer", "NoSuchQueue", "--width", "50cm", file});
     ASSERT_TRUE(program.waitForFinished(120000));
     EXPECT_EQ(program.exitCode(), 5);
-    EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()),
-              "mozaikon: нет очереди принтера с именем NoSuchQueue\n");
+    // Qt may warn on lines of its own.
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_TRUE(err.split(u'\n').contains("mozaikon: нет очереди принтера с именем NoSuchQueue")) << err.toStdString();
 }
 
 } // namespace
