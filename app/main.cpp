@@ -58,6 +58,7 @@ int AnswerUsage(int argc, char** argv, const QStringList& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Read before any application object, which the version and the choice of route need none of.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
