@@ -24,9 +24,9 @@ TypedLength ReadLength(const QString& value) {
     static const QRegularExpression pattern(u'^' + NumberPattern + QStringLiteral("([a-z]*)$"));
     const QRegularExpressionMatch match = pattern.match(value.trimmed());
     if (!match.hasMatch())
-        throw BadValue{CommandLine::tr("\"%1\" is not a length such as 84.1cm, 300mm, 12in or 5000dots").arg(value)};
+        throw BadValue{CommandLine::tr("«%1» не является длиной вида 84.1cm, 300mm, 12in или 5000dots").arg(value)};
     const std::optional<LengthUnit> unit = UnitNamed(match.captured(2));
-    if (!unit) throw BadValue{CommandLine::tr("\"%1\" needs a unit: cm, mm, in or dots").arg(value)};
+    if (!unit) throw BadValue{CommandLine::tr("в «%1» не указана единица измерения: cm, mm, in или dots").arg(value)};
     return {match.captured(1), *unit};
 }
 
@@ -36,8 +36,8 @@ TypedResolution ReadResolution(const QString& value) {
     const std::optional<LengthUnit> unit =
         match.captured(2).isEmpty() ? std::optional(LengthUnit::Inches) : UnitNamed(match.captured(2));
     if (!match.hasMatch() || !unit || *unit == LengthUnit::Dots)
-        throw BadValue{CommandLine::tr("\"%1\" is not a resolution such as 300 (pixels per inch), 118cm or 12mm "
-                                       "(pixels per centimetre or millimetre)")
+        throw BadValue{CommandLine::tr("«%1» не является разрешением вида 300 (пикселей на дюйм), 118cm или 12mm "
+                                       "(пикселей на сантиметр или миллиметр)")
                            .arg(value)};
     return {match.captured(1), *unit};
 }
@@ -46,7 +46,7 @@ QString ReadScale(const QString& value) {
     static const QRegularExpression pattern(u'^' + NumberPattern + QStringLiteral("%?$"));
     const QRegularExpressionMatch match = pattern.match(value.trimmed());
     if (!match.hasMatch() || match.captured(1).toDouble() <= 0)
-        throw BadValue{CommandLine::tr("\"%1\" is not a scale such as 100%").arg(value)};
+        throw BadValue{CommandLine::tr("«%1» не является масштабом вида 100%").arg(value)};
     return match.captured(1);
 }
 
@@ -56,7 +56,7 @@ std::array<TypedLength, 4> ReadMargins(const QString& value) {
         return {ReadLength(parts[0]), ReadLength(parts[0]), ReadLength(parts[0]), ReadLength(parts[0])};
     if (parts.size() == 4)
         return {ReadLength(parts[0]), ReadLength(parts[1]), ReadLength(parts[2]), ReadLength(parts[3])};
-    throw BadValue{CommandLine::tr("give one length for every side or four as left,top,right,bottom")};
+    throw BadValue{CommandLine::tr("укажите одну длину для всех сторон или четыре: слева,сверху,справа,снизу")};
 }
 
 QPageSize ReadPaper(const QString& value) {
@@ -74,7 +74,8 @@ QPageSize ReadPaper(const QString& value) {
         match.hasMatch() ? QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()) : QSizeF();
     if (size.width() <= 0 || size.height() <= 0)
         throw BadValue{
-            CommandLine::tr("\"%1\" is not A4, A3, A5, Letter, Legal or a size such as 210x297mm").arg(value)};
+            CommandLine::tr("«%1» не является форматом A4, A3, A5, Letter, Legal или размером вида 210x297mm")
+                .arg(value)};
     return QPageSize(size, QPageSize::Millimeter);
 }
 
@@ -95,7 +96,7 @@ std::vector<SheetRange> ReadSheets(const QString& value) {
         const int c1 = number(1, 1), r1 = number(2, 1), c2 = number(3, c1), r2 = number(4, r1);
         if (!valid)
             throw BadValue{
-                CommandLine::tr("\"%1\" is not a sheet such as H01:V01 or a rectangle such as H02:V01-H04:V02")
+                CommandLine::tr("«%1» не является листом вида H01:V01 или прямоугольником вида H02:V01-H04:V02")
                     .arg(part)};
         sheets.push_back({std::min(c1, c2), std::min(r1, r2), std::max(c1, c2), std::max(r1, r2)});
     }
@@ -115,44 +116,48 @@ struct OptionEntry {
 };
 
 const OptionEntry Options[] = {
-    {"--output", "-o", "FILE.pdf", QT_TRANSLATE_NOOP("CommandLine", "write the poster to a PDF file"), false,
+    {"--output", "-o", QT_TRANSLATE_NOOP("CommandLine", "ФАЙЛ.pdf"),
+     QT_TRANSLATE_NOOP("CommandLine", "записать плакат в файл PDF"), false,
      [](PosterRequest& r, const QString& v) {
          if (!v.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-             throw BadValue{CommandLine::tr("\"%1\" is not a file name ending in .pdf").arg(v)};
+             throw BadValue{CommandLine::tr("имя файла «%1» не оканчивается на .pdf").arg(v)};
          r.OutputPdf = v;
      }},
-    {"--printer", nullptr, "NAME", QT_TRANSLATE_NOOP("CommandLine", "send the poster to a printer queue"), false,
+    {"--printer", nullptr, QT_TRANSLATE_NOOP("CommandLine", "ИМЯ"),
+     QT_TRANSLATE_NOOP("CommandLine", "отправить плакат в очередь принтера"), false,
      [](PosterRequest& r, const QString& v) {
-         if (v.isEmpty()) throw BadValue{CommandLine::tr("the queue's name is empty")};
+         if (v.isEmpty()) throw BadValue{CommandLine::tr("пустое имя очереди")};
          r.PrinterName = v;
      }},
-    {"--width", nullptr, "LENGTH",
-     QT_TRANSLATE_NOOP("CommandLine", "printed width of the picture: 84.1cm, 841mm, 33in or 20000dots"), true,
+    {"--width", nullptr, QT_TRANSLATE_NOOP("CommandLine", "ДЛИНА"),
+     QT_TRANSLATE_NOOP("CommandLine", "ширина картинки на бумаге: 84.1cm, 841mm, 33in или 20000dots"), true,
      [](PosterRequest& r, const QString& v) { r.Width = ReadLength(v); }},
-    {"--height", nullptr, "LENGTH",
-     QT_TRANSLATE_NOOP("CommandLine", "printed height; with only one of the two the proportions are kept"), true,
+    {"--height", nullptr, QT_TRANSLATE_NOOP("CommandLine", "ДЛИНА"),
+     QT_TRANSLATE_NOOP("CommandLine", "высота на бумаге; если задана одна из двух, пропорции сохраняются"), true,
      [](PosterRequest& r, const QString& v) { r.Height = ReadLength(v); }},
-    {"--dpi", nullptr, "N[in|cm|mm]",
-     QT_TRANSLATE_NOOP("CommandLine", "resolution on paper in pixels per inch (or per cm, per mm)"), true,
+    {"--dpi", nullptr, QT_TRANSLATE_NOOP("CommandLine", "N[in|cm|mm]"),
+     QT_TRANSLATE_NOOP("CommandLine", "разрешение на бумаге в пикселях на дюйм (или на cm, на mm)"), true,
      [](PosterRequest& r, const QString& v) { r.Resolution = ReadResolution(v); }},
-    {"--scale", nullptr, "PERCENT",
-     QT_TRANSLATE_NOOP("CommandLine", "size from the picture's own physical size (SVG), such as 100%"), true,
+    {"--scale", nullptr, QT_TRANSLATE_NOOP("CommandLine", "ПРОЦЕНТ"),
+     QT_TRANSLATE_NOOP("CommandLine", "масштаб от собственного размера картинки (SVG), например 100%"), true,
      [](PosterRequest& r, const QString& v) { r.ScalePercent = ReadScale(v); }},
-    {"--overlap", nullptr, "LENGTH", QT_TRANSLATE_NOOP("CommandLine", "overlap between neighbouring sheets"), true,
+    {"--overlap", nullptr, QT_TRANSLATE_NOOP("CommandLine", "ДЛИНА"),
+     QT_TRANSLATE_NOOP("CommandLine", "нахлест соседних листов"), true,
      [](PosterRequest& r, const QString& v) { r.Overlap = ReadLength(v); }},
-    {"--margins", nullptr, "L[,T,R,B]",
-     QT_TRANSLATE_NOOP("CommandLine", "margins of every sheet: one length, or left,top,right,bottom"), true,
+    {"--margins", nullptr, QT_TRANSLATE_NOOP("CommandLine", "Л[,В,П,Н]"),
+     QT_TRANSLATE_NOOP("CommandLine", "поля каждого листа: одна длина или слева,сверху,справа,снизу"), true,
      [](PosterRequest& r, const QString& v) { r.Margins = ReadMargins(v); }},
-    {"--paper", nullptr, "SIZE", QT_TRANSLATE_NOOP("CommandLine", "A4, A3, A5, Letter, Legal or WIDTHxHEIGHTmm"), true,
+    {"--paper", nullptr, QT_TRANSLATE_NOOP("CommandLine", "РАЗМЕР"),
+     QT_TRANSLATE_NOOP("CommandLine", "A4, A3, A5, Letter, Legal или ШИРИНАxВЫСОТАmm"), true,
      [](PosterRequest& r, const QString& v) { r.Paper = ReadPaper(v); }},
-    {"--landscape", nullptr, nullptr, QT_TRANSLATE_NOOP("CommandLine", "turn the paper to landscape"), true,
+    {"--landscape", nullptr, nullptr, QT_TRANSLATE_NOOP("CommandLine", "альбомная ориентация бумаги"), true,
      [](PosterRequest& r, const QString&) { r.Landscape = true; }},
-    {"--sheets", nullptr, "LIST",
-     QT_TRANSLATE_NOOP("CommandLine", "sheets to print, such as H01:V01,H02:V01-H04:V02 (all by default)"), true,
+    {"--sheets", nullptr, QT_TRANSLATE_NOOP("CommandLine", "СПИСОК"),
+     QT_TRANSLATE_NOOP("CommandLine", "листы для печати, например H01:V01,H02:V01-H04:V02 (по умолчанию все)"), true,
      [](PosterRequest& r, const QString& v) { r.Sheets = ReadSheets(v); }},
-    {"--help", "-h", nullptr, QT_TRANSLATE_NOOP("CommandLine", "show this help and exit"), false,
+    {"--help", "-h", nullptr, QT_TRANSLATE_NOOP("CommandLine", "показать эту справку и выйти"), false,
      [](PosterRequest& r, const QString&) { r.Help = true; }},
-    {"--version", nullptr, nullptr, QT_TRANSLATE_NOOP("CommandLine", "show the version and exit"), false,
+    {"--version", nullptr, nullptr, QT_TRANSLATE_NOOP("CommandLine", "показать версию и выйти"), false,
      [](PosterRequest& r, const QString&) { r.Version = true; }},
 };
 
@@ -165,14 +170,14 @@ const OptionEntry* FindOption(const QString& name) {
 // Options that cannot go together, checked once all are read.
 QString ConflictOf(const PosterRequest& r, const QStringList& layoutOptions) {
     if (!r.OutputPdf.isEmpty() && !r.PrinterName.isEmpty())
-        return CommandLine::tr("-o and --printer: give only one of the two");
+        return CommandLine::tr("-o и --printer: укажите что-то одно");
     if (r.ScalePercent && (r.Width || r.Height || r.Resolution))
-        return CommandLine::tr("--scale: it sets the size, so it cannot go with --width, --height or --dpi");
+        return CommandLine::tr("--scale: масштаб задает размер, поэтому не сочетается с --width, --height и --dpi");
     if (r.Resolution && (r.Width || r.Height))
-        return CommandLine::tr("--dpi: it sets the size, so it cannot go with --width or --height");
-    if (r.Picture.isEmpty() && (r.Prints() || !layoutOptions.isEmpty())) return CommandLine::tr("no picture given");
+        return CommandLine::tr("--dpi: разрешение задает размер, поэтому не сочетается с --width и --height");
+    if (r.Picture.isEmpty() && (r.Prints() || !layoutOptions.isEmpty())) return CommandLine::tr("не указана картинка");
     if (!r.Prints() && !layoutOptions.isEmpty())
-        return CommandLine::tr("%1: the poster goes nowhere; add -o FILE.pdf or --printer NAME")
+        return CommandLine::tr("%1: плакат некуда выводить; добавьте -o ФАЙЛ.pdf или --printer ИМЯ")
             .arg(layoutOptions.first());
     return {};
 }
@@ -188,7 +193,7 @@ ParsedCommandLine CommandLine::Parse(const QStringList& arguments) {
         const QString& argument = arguments[i];
         if (optionsEnd || !argument.startsWith(u'-') || argument == u"-") {
             if (!request.Picture.isEmpty()) {
-                parsed.Error = tr("\"%1\": only one picture may be given").arg(argument);
+                parsed.Error = tr("«%1»: можно указать только одну картинку").arg(argument);
                 return parsed;
             }
             request.Picture = argument;
@@ -212,16 +217,16 @@ ParsedCommandLine CommandLine::Parse(const QStringList& arguments) {
         }
         const OptionEntry* option = FindOption(name);
         if (!option) {
-            parsed.Error = tr("%1: no such option").arg(name);
+            parsed.Error = tr("%1: неизвестный параметр").arg(name);
             return parsed;
         }
         if (!option->ValueName && value) {
-            parsed.Error = tr("%1: takes no value").arg(name);
+            parsed.Error = tr("%1: параметр не принимает значения").arg(name);
             return parsed;
         }
         if (option->ValueName && !value) {
             if (i + 1 == arguments.size()) {
-                parsed.Error = tr("%1: needs a value (%2)").arg(name, QLatin1String(option->ValueName));
+                parsed.Error = tr("%1: требуется значение (%2)").arg(name, tr(option->ValueName));
                 return parsed;
             }
             value = arguments[++i];
@@ -239,17 +244,17 @@ ParsedCommandLine CommandLine::Parse(const QStringList& arguments) {
 }
 
 QString CommandLine::Usage() {
-    QString text = tr("Usage: mozaikon [OPTIONS] PICTURE\n"
-                      "Prints PICTURE enlarged over many sheets as a poster of an exact size, laid out as the window\n"
-                      "lays it out. Without -o or --printer the window opens with PICTURE.\n\nOptions:\n");
+    QString text = tr("Использование: mozaikon [ПАРАМЕТРЫ] КАРТИНКА\n"
+                      "Печатает картинку КАРТИНКА, увеличенную на много листов, плакатом точного размера, разложенным\n"
+                      "так же, как в окне. Без -o и --printer картинка КАРТИНКА открывается в окне.\n\nПараметры:\n");
     for (const OptionEntry& option : Options) {
         QString names = option.Short ? QLatin1String(option.Short) + QStringLiteral(", ") : QStringLiteral("    ");
         names += QLatin1String(option.Long);
-        if (option.ValueName) names += u' ' + QLatin1String(option.ValueName);
+        if (option.ValueName) names += u' ' + tr(option.ValueName);
         text += QStringLiteral("  ") + names.leftJustified(30) + u' ' + tr(option.Help) + u'\n';
     }
-    text += tr("\nExit status: 0 done, 2 wrong usage, 3 picture cannot be read, 4 a value that cannot be printed,\n"
-               "5 printer or file failure.\n");
+    text += tr("\nКоды выхода: 0 — готово, 2 — неверные параметры, 3 — картинку не удается прочитать,\n"
+               "4 — значение, которое нельзя напечатать, 5 — сбой принтера или файла.\n");
     return text;
 }
 

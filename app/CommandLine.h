@@ -64,7 +64,7 @@ struct ParsedCommandLine {
     QString Error;
 };
 
-// The texts of the command line, in one translation context.
+// The texts of the command line, written in Russian as the window's are, in one translation context.
 class CommandLine {
     Q_DECLARE_TR_FUNCTIONS(CommandLine)
 

@@ -55,18 +55,18 @@ struct CommandFailure {
 QString RowName(int row) {
     static const char* const names[] = {
         "",
-        QT_TRANSLATE_NOOP("CommandLine", "the printed width"),
-        QT_TRANSLATE_NOOP("CommandLine", "the printed height"),
-        QT_TRANSLATE_NOOP("CommandLine", "the horizontal resolution"),
-        QT_TRANSLATE_NOOP("CommandLine", "the vertical resolution"),
-        QT_TRANSLATE_NOOP("CommandLine", "the horizontal overlap"),
-        QT_TRANSLATE_NOOP("CommandLine", "the vertical overlap"),
-        QT_TRANSLATE_NOOP("CommandLine", "the left margin"),
-        QT_TRANSLATE_NOOP("CommandLine", "the top margin"),
-        QT_TRANSLATE_NOOP("CommandLine", "the right margin"),
-        QT_TRANSLATE_NOOP("CommandLine", "the bottom margin"),
-        QT_TRANSLATE_NOOP("CommandLine", "the printable width"),
-        QT_TRANSLATE_NOOP("CommandLine", "the printable height"),
+        QT_TRANSLATE_NOOP("CommandLine", "ширина картинки"),
+        QT_TRANSLATE_NOOP("CommandLine", "высота картинки"),
+        QT_TRANSLATE_NOOP("CommandLine", "разрешение по горизонтали"),
+        QT_TRANSLATE_NOOP("CommandLine", "разрешение по вертикали"),
+        QT_TRANSLATE_NOOP("CommandLine", "нахлест по горизонтали"),
+        QT_TRANSLATE_NOOP("CommandLine", "нахлест по вертикали"),
+        QT_TRANSLATE_NOOP("CommandLine", "поле слева"),
+        QT_TRANSLATE_NOOP("CommandLine", "поле сверху"),
+        QT_TRANSLATE_NOOP("CommandLine", "поле справа"),
+        QT_TRANSLATE_NOOP("CommandLine", "поле снизу"),
+        QT_TRANSLATE_NOOP("CommandLine", "ширина области печати"),
+        QT_TRANSLATE_NOOP("CommandLine", "высота области печати"),
     };
     return CommandLine::tr(names[row]);
 }
@@ -74,17 +74,17 @@ QString RowName(int row) {
 QString ReasonText(OutOfRange reason) {
     switch (reason) {
     case OutOfRange::UnderAnInch:
-        return CommandLine::tr("it is less than one inch");
+        return CommandLine::tr("меньше одного дюйма");
     case OutOfRange::UnderAPixelPerCentimetre:
-        return CommandLine::tr("it is less than one pixel per centimetre");
+        return CommandLine::tr("меньше одного пикселя на сантиметр");
     case OutOfRange::HalfThePrintableArea:
-        return CommandLine::tr("it is half the printable area or more");
+        return CommandLine::tr("половина области печати или больше");
     case OutOfRange::InsidePrinterMargin:
-        return CommandLine::tr("it lies inside the margin the printer cannot print on");
+        return CommandLine::tr("заходит в поле, где принтер не печатает");
     case OutOfRange::NoPrintableArea:
-        return CommandLine::tr("the margins leave nothing of the sheet to print on");
+        return CommandLine::tr("поля не оставляют на листе места для печати");
     case OutOfRange::BeyondPrinterArea:
-        return CommandLine::tr("it is more than the printer can print on the paper");
+        return CommandLine::tr("больше, чем принтер может напечатать на этой бумаге");
     case OutOfRange::None:
         break;
     }
@@ -104,7 +104,7 @@ public:
             Window = std::make_unique<TFMain>();
             if (!Window->FormCreate())
                 throw CommandFailure{PosterExit::Output,
-                                     CommandLine::tr("no printer queue named %1").arg(Request.PrinterName)};
+                                     CommandLine::tr("нет очереди принтера с именем %1").arg(Request.PrinterName)};
             Load();
             TypeValues();
             RefuseRed();
@@ -133,14 +133,15 @@ private:
 
     void Load() {
         if (Request.ScalePercent && QFileInfo(Request.Picture).suffix().compare(u"svg", Qt::CaseInsensitive) != 0)
-            throw CommandFailure{PosterExit::Usage,
-                                 CommandLine::tr("--scale: %1 has no physical size of its own; only SVG pictures do")
-                                     .arg(Request.Picture)};
+            throw CommandFailure{
+                PosterExit::Usage,
+                CommandLine::tr("--scale: у %1 нет собственного физического размера, он есть только у картинок SVG")
+                    .arg(Request.Picture)};
         Window->LoadPicture(PictureArgumentPath(Request.Picture));
         ProcessPendingMessages();
         if (!Desk.Errors.isEmpty() || Window->State.PictureWidth() < 2)
             throw CommandFailure{PosterExit::Picture,
-                                 CommandLine::tr("cannot read the picture %1").arg(Request.Picture)};
+                                 CommandLine::tr("не удается прочитать картинку %1").arg(Request.Picture)};
     }
 
     void Type(Cell cell, QString text, const QString& option) {
@@ -149,7 +150,7 @@ private:
         ProcessPendingMessages();
         if (Desk.Beeps != beeps)
             throw CommandFailure{PosterExit::OutOfRange,
-                                 CommandLine::tr("%1: the value is beyond what the output table holds").arg(option)};
+                                 CommandLine::tr("%1: значение выходит за пределы таблицы «Результат»").arg(option)};
     }
 
     // In the table's centimetre, inch or dot column; millimetres as the centimetres they are.
@@ -203,17 +204,17 @@ private:
             if (reason == OutOfRange::None) continue;
             const QString value =
                 row == 3 || row == 4
-                    ? CommandLine::tr("%1 per cm, %2 per inch")
+                    ? CommandLine::tr("%1 на см, %2 на дюйм")
                           .arg(Window->O->GetCell(1, row), Window->O->GetCell(2, row))
-                    : CommandLine::tr("%1 cm, %2 in").arg(Window->O->GetCell(1, row), Window->O->GetCell(2, row));
-            red << CommandLine::tr("%1 (%2) cannot be printed: %3").arg(RowName(row), value, ReasonText(reason));
+                    : CommandLine::tr("%1 см, %2 дюйм.").arg(Window->O->GetCell(1, row), Window->O->GetCell(2, row));
+            red << CommandLine::tr("%1 (%2): нельзя напечатать — %3").arg(RowName(row), value, ReasonText(reason));
         }
         if (!red.isEmpty()) throw CommandFailure{PosterExit::OutOfRange, red.join(u'\n')};
         if (Window->GSel->ColCount() < 2 || Window->GSel->RowCount() < 2)
             throw CommandFailure{
                 PosterExit::OutOfRange,
-                CommandLine::tr("the sheets cannot be laid out: no step from one sheet to the next, or more "
-                                "sheets than the sheet grid holds")};
+                CommandLine::tr("листы не раскладываются: нет шага от листа к листу или листов больше, чем "
+                                "вмещает сетка листов")};
     }
 
     int SheetColumns() const { return Window->GSel->ColCount() - 1; }
@@ -226,7 +227,7 @@ private:
             if (range.LastColumn > SheetColumns() || range.LastRow > SheetRows())
                 throw CommandFailure{
                     PosterExit::Usage,
-                    CommandLine::tr("--sheets: %1 is outside the poster, whose last sheet is %2")
+                    CommandLine::tr("--sheets: лист %1 за пределами плаката, последний лист — %2")
                         .arg(SheetName(range.LastColumn, range.LastRow), SheetName(SheetColumns(), SheetRows()))};
         grid->ClearMarks(true);
         for (const SheetRange& range : Request.Sheets)
@@ -238,24 +239,24 @@ private:
     void TellLayout() {
         const TFMain& w = *Window;
         const LayoutState& state = w.State;
-        Out << CommandLine::tr("Picture: %1, %2 x %3 pixels\n")
+        Out << CommandLine::tr("Картинка: %1, %2 x %3 пикс.\n")
                    .arg(Request.Picture)
                    .arg(state.PictureSize[1])
                    .arg(state.PictureSize[0]);
-        Out << CommandLine::tr("Printed size: %1 x %2 cm (%3 x %4 in), %5 pixels per inch\n")
+        Out << CommandLine::tr("Размер на бумаге: %1 x %2 см (%3 x %4 дюйм.), %5 пикс. на дюйм\n")
                    .arg(w.O->GetCell(1, 1), w.O->GetCell(1, 2), w.O->GetCell(2, 1), w.O->GetCell(2, 2),
                         w.O->GetCell(2, 3));
-        Out << CommandLine::tr("Sheets: %1 across x %2 down, %3 to print\n")
+        Out << CommandLine::tr("Листы: %1 в ширину x %2 в высоту, к печати %3\n")
                    .arg(SheetColumns())
                    .arg(SheetRows())
                    .arg(w.GSel->MarkCount());
-        const QString paper = CommandLine::tr("%1 x %2 cm, %3")
+        const QString paper = CommandLine::tr("%1 x %2 см, %3")
                                   .arg(w.G->GetCell(1, 1), w.G->GetCell(1, 2),
-                                       Request.Landscape ? CommandLine::tr("landscape") : CommandLine::tr("portrait"));
+                                       Request.Landscape ? CommandLine::tr("альбомная") : CommandLine::tr("книжная"));
         if (Request.PrinterName.isEmpty())
-            Out << CommandLine::tr("Paper: %1, into %2\n").arg(paper, Request.OutputPdf);
+            Out << CommandLine::tr("Бумага: %1, в файл %2\n").arg(paper, Request.OutputPdf);
         else
-            Out << CommandLine::tr("Paper: %1, on the printer %2\n").arg(paper, Request.PrinterName);
+            Out << CommandLine::tr("Бумага: %1, на принтер %2\n").arg(paper, Request.PrinterName);
         Out.flush();
     }
 
@@ -267,7 +268,7 @@ private:
                 const int percent = static_cast<int>(std::min<qint64>(100, qint64{value} * 100 / maximum));
                 if (percent == shown) return;
                 shown = percent;
-                Out << '\r' << CommandLine::tr("Printing: %1%").arg(percent);
+                Out << '\r' << CommandLine::tr("Печать: %1%").arg(percent);
                 Out.flush();
             });
         Window->BPrintClick(Window->BPrint);
@@ -275,7 +276,7 @@ private:
         Out.flush();
         if (!Desk.Errors.isEmpty())
             throw CommandFailure{PosterExit::Output,
-                                 CommandLine::tr("printing failed: %1").arg(Desk.Errors.join(u' '))};
+                                 CommandLine::tr("печать не удалась: %1").arg(Desk.Errors.join(u' '))};
     }
 
     const PosterRequest& Request;

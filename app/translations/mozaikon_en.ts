@@ -2,6 +2,347 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>«%1» не является длиной вида 84.1cm, 300mm, 12in или 5000dots</source>
+        <translation>&quot;%1&quot; is not a length such as 84.1cm, 300mm, 12in or 5000dots</translation>
+    </message>
+    <message>
+        <source>в «%1» не указана единица измерения: cm, mm, in или dots</source>
+        <translation>&quot;%1&quot; needs a unit: cm, mm, in or dots</translation>
+    </message>
+    <message>
+        <source>«%1» не является разрешением вида 300 (пикселей на дюйм), 118cm или 12mm (пикселей на сантиметр или миллиметр)</source>
+        <translation>&quot;%1&quot; is not a resolution such as 300 (pixels per inch), 118cm or 12mm (pixels per centimetre or millimetre)</translation>
+    </message>
+    <message>
+        <source>«%1» не является масштабом вида 100%</source>
+        <translation>&quot;%1&quot; is not a scale such as 100%</translation>
+    </message>
+    <message>
+        <source>укажите одну длину для всех сторон или четыре: слева,сверху,справа,снизу</source>
+        <translation>give one length for every side or four as left,top,right,bottom</translation>
+    </message>
+    <message>
+        <source>«%1» не является форматом A4, A3, A5, Letter, Legal или размером вида 210x297mm</source>
+        <translation>&quot;%1&quot; is not A4, A3, A5, Letter, Legal or a size such as 210x297mm</translation>
+    </message>
+    <message>
+        <source>«%1» не является листом вида H01:V01 или прямоугольником вида H02:V01-H04:V02</source>
+        <translation>&quot;%1&quot; is not a sheet such as H01:V01 or a rectangle such as H02:V01-H04:V02</translation>
+    </message>
+    <message>
+        <source>ФАЙЛ.pdf</source>
+        <translation>FILE.pdf</translation>
+    </message>
+    <message>
+        <source>записать плакат в файл PDF</source>
+        <translation>write the poster to a PDF file</translation>
+    </message>
+    <message>
+        <source>имя файла «%1» не оканчивается на .pdf</source>
+        <translation>&quot;%1&quot; is not a file name ending in .pdf</translation>
+    </message>
+    <message>
+        <source>ИМЯ</source>
+        <translation>NAME</translation>
+    </message>
+    <message>
+        <source>отправить плакат в очередь принтера</source>
+        <translation>send the poster to a printer queue</translation>
+    </message>
+    <message>
+        <source>пустое имя очереди</source>
+        <translation>the queue&apos;s name is empty</translation>
+    </message>
+    <message>
+        <source>ДЛИНА</source>
+        <translation>LENGTH</translation>
+    </message>
+    <message>
+        <source>ширина картинки на бумаге: 84.1cm, 841mm, 33in или 20000dots</source>
+        <translation>printed width of the picture: 84.1cm, 841mm, 33in or 20000dots</translation>
+    </message>
+    <message>
+        <source>высота на бумаге; если задана одна из двух, пропорции сохраняются</source>
+        <translation>printed height; with only one of the two the proportions are kept</translation>
+    </message>
+    <message>
+        <source>N[in|cm|mm]</source>
+        <translation>N[in|cm|mm]</translation>
+    </message>
+    <message>
+        <source>разрешение на бумаге в пикселях на дюйм (или на cm, на mm)</source>
+        <translation>resolution on paper in pixels per inch (or per cm, per mm)</translation>
+    </message>
+    <message>
+        <source>ПРОЦЕНТ</source>
+        <translation>PERCENT</translation>
+    </message>
+    <message>
+        <source>масштаб от собственного размера картинки (SVG), например 100%</source>
+        <translation>size from the picture&apos;s own physical size (SVG), such as 100%</translation>
+    </message>
+    <message>
+        <source>нахлест соседних листов</source>
+        <translation>overlap between neighbouring sheets</translation>
+    </message>
+    <message>
+        <source>Л[,В,П,Н]</source>
+        <translation>L[,T,R,B]</translation>
+    </message>
+    <message>
+        <source>поля каждого листа: одна длина или слева,сверху,справа,снизу</source>
+        <translation>margins of every sheet: one length, or left,top,right,bottom</translation>
+    </message>
+    <message>
+        <source>РАЗМЕР</source>
+        <translation>SIZE</translation>
+    </message>
+    <message>
+        <source>A4, A3, A5, Letter, Legal или ШИРИНАxВЫСОТАmm</source>
+        <translation>A4, A3, A5, Letter, Legal or WIDTHxHEIGHTmm</translation>
+    </message>
+    <message>
+        <source>альбомная ориентация бумаги</source>
+        <translation>turn the paper to landscape</translation>
+    </message>
+    <message>
+        <source>СПИСОК</source>
+        <translation>LIST</translation>
+    </message>
+    <message>
+        <source>листы для печати, например H01:V01,H02:V01-H04:V02 (по умолчанию все)</source>
+        <translation>sheets to print, such as H01:V01,H02:V01-H04:V02 (all by default)</translation>
+    </message>
+    <message>
+        <source>показать эту справку и выйти</source>
+        <translation>show this help and exit</translation>
+    </message>
+    <message>
+        <source>показать версию и выйти</source>
+        <translation>show the version and exit</translation>
+    </message>
+    <message>
+        <source>-o и --printer: укажите что-то одно</source>
+        <translation>-o and --printer: give only one of the two</translation>
+    </message>
+    <message>
+        <source>--scale: масштаб задает размер, поэтому не сочетается с --width, --height и --dpi</source>
+        <translation>--scale: it sets the size, so it cannot go with --width, --height or --dpi</translation>
+    </message>
+    <message>
+        <source>--dpi: разрешение задает размер, поэтому не сочетается с --width и --height</source>
+        <translation>--dpi: it sets the size, so it cannot go with --width or --height</translation>
+    </message>
+    <message>
+        <source>не указана картинка</source>
+        <translation>no picture given</translation>
+    </message>
+    <message>
+        <source>%1: плакат некуда выводить; добавьте -o ФАЙЛ.pdf или --printer ИМЯ</source>
+        <translation>%1: the poster goes nowhere; add -o FILE.pdf or --printer NAME</translation>
+    </message>
+    <message>
+        <source>«%1»: можно указать только одну картинку</source>
+        <translation>&quot;%1&quot;: only one picture may be given</translation>
+    </message>
+    <message>
+        <source>%1: неизвестный параметр</source>
+        <translation>%1: no such option</translation>
+    </message>
+    <message>
+        <source>%1: параметр не принимает значения</source>
+        <translation>%1: takes no value</translation>
+    </message>
+    <message>
+        <source>%1: требуется значение (%2)</source>
+        <translation>%1: needs a value (%2)</translation>
+    </message>
+    <message>
+        <source>Использование: mozaikon [ПАРАМЕТРЫ] КАРТИНКА
+Печатает картинку КАРТИНКА, увеличенную на много листов, плакатом точного размера, разложенным
+так же, как в окне. Без -o и --printer картинка КАРТИНКА открывается в окне.
+
+Параметры:
+</source>
+        <translation>Usage: mozaikon [OPTIONS] PICTURE
+Prints PICTURE enlarged over many sheets as a poster of an exact size, laid out as the window
+lays it out. Without -o or --printer the window opens with PICTURE.
+
+Options:
+</translation>
+    </message>
+    <message>
+        <source>
+Коды выхода: 0 — готово, 2 — неверные параметры, 3 — картинку не удается прочитать,
+4 — значение, которое нельзя напечатать, 5 — сбой принтера или файла.
+</source>
+        <translation>
+Exit status: 0 done, 2 wrong usage, 3 picture cannot be read, 4 a value that cannot be printed,
+5 printer or file failure.
+</translation>
+    </message>
+    <message>
+        <source>ширина картинки</source>
+        <translation>the printed width</translation>
+    </message>
+    <message>
+        <source>высота картинки</source>
+        <translation>the printed height</translation>
+    </message>
+    <message>
+        <source>разрешение по горизонтали</source>
+        <translation>the horizontal resolution</translation>
+    </message>
+    <message>
+        <source>разрешение по вертикали</source>
+        <translation>the vertical resolution</translation>
+    </message>
+    <message>
+        <source>нахлест по горизонтали</source>
+        <translation>the horizontal overlap</translation>
+    </message>
+    <message>
+        <source>нахлест по вертикали</source>
+        <translation>the vertical overlap</translation>
+    </message>
+    <message>
+        <source>поле слева</source>
+        <translation>the left margin</translation>
+    </message>
+    <message>
+        <source>поле сверху</source>
+        <translation>the top margin</translation>
+    </message>
+    <message>
+        <source>поле справа</source>
+        <translation>the right margin</translation>
+    </message>
+    <message>
+        <source>поле снизу</source>
+        <translation>the bottom margin</translation>
+    </message>
+    <message>
+        <source>ширина области печати</source>
+        <translation>the printable width</translation>
+    </message>
+    <message>
+        <source>высота области печати</source>
+        <translation>the printable height</translation>
+    </message>
+    <message>
+        <source>меньше одного дюйма</source>
+        <translation>it is less than one inch</translation>
+    </message>
+    <message>
+        <source>меньше одного пикселя на сантиметр</source>
+        <translation>it is less than one pixel per centimetre</translation>
+    </message>
+    <message>
+        <source>половина области печати или больше</source>
+        <translation>it is half the printable area or more</translation>
+    </message>
+    <message>
+        <source>заходит в поле, где принтер не печатает</source>
+        <translation>it lies inside the margin the printer cannot print on</translation>
+    </message>
+    <message>
+        <source>поля не оставляют на листе места для печати</source>
+        <translation>the margins leave nothing of the sheet to print on</translation>
+    </message>
+    <message>
+        <source>больше, чем принтер может напечатать на этой бумаге</source>
+        <translation>it is more than the printer can print on the paper</translation>
+    </message>
+    <message>
+        <source>нет очереди принтера с именем %1</source>
+        <translation>no printer queue named %1</translation>
+    </message>
+    <message>
+        <source>--scale: у %1 нет собственного физического размера, он есть только у картинок SVG</source>
+        <translation>--scale: %1 has no physical size of its own; only SVG pictures do</translation>
+    </message>
+    <message>
+        <source>не удается прочитать картинку %1</source>
+        <translation>cannot read the picture %1</translation>
+    </message>
+    <message>
+        <source>%1: значение выходит за пределы таблицы «Результат»</source>
+        <translation>%1: the value is beyond what the output table holds</translation>
+    </message>
+    <message>
+        <source>%1 на см, %2 на дюйм</source>
+        <translation>%1 per cm, %2 per inch</translation>
+    </message>
+    <message>
+        <source>%1 см, %2 дюйм.</source>
+        <translation>%1 cm, %2 in</translation>
+    </message>
+    <message>
+        <source>%1 (%2): нельзя напечатать — %3</source>
+        <translation>%1 (%2) cannot be printed: %3</translation>
+    </message>
+    <message>
+        <source>листы не раскладываются: нет шага от листа к листу или листов больше, чем вмещает сетка листов</source>
+        <translation>the sheets cannot be laid out: no step from one sheet to the next, or more sheets than the sheet grid holds</translation>
+    </message>
+    <message>
+        <source>--sheets: лист %1 за пределами плаката, последний лист — %2</source>
+        <translation>--sheets: %1 is outside the poster, whose last sheet is %2</translation>
+    </message>
+    <message>
+        <source>Картинка: %1, %2 x %3 пикс.
+</source>
+        <translation>Picture: %1, %2 x %3 pixels
+</translation>
+    </message>
+    <message>
+        <source>Размер на бумаге: %1 x %2 см (%3 x %4 дюйм.), %5 пикс. на дюйм
+</source>
+        <translation>Printed size: %1 x %2 cm (%3 x %4 in), %5 pixels per inch
+</translation>
+    </message>
+    <message>
+        <source>Листы: %1 в ширину x %2 в высоту, к печати %3
+</source>
+        <translation>Sheets: %1 across x %2 down, %3 to print
+</translation>
+    </message>
+    <message>
+        <source>%1 x %2 см, %3</source>
+        <translation>%1 x %2 cm, %3</translation>
+    </message>
+    <message>
+        <source>альбомная</source>
+        <translation>landscape</translation>
+    </message>
+    <message>
+        <source>книжная</source>
+        <translation>portrait</translation>
+    </message>
+    <message>
+        <source>Бумага: %1, в файл %2
+</source>
+        <translation>Paper: %1, into %2
+</translation>
+    </message>
+    <message>
+        <source>Бумага: %1, на принтер %2
+</source>
+        <translation>Paper: %1, on the printer %2
+</translation>
+    </message>
+    <message>
+        <source>Печать: %1%</source>
+        <translation>Printing: %1%</translation>
+    </message>
+    <message>
+        <source>печать не удалась: %1</source>
+        <translation>printing failed: %1</translation>
+    </message>
+</context>
+<context>
     <name>CupsPrinterServices</name>
     <message>
         <source>Печать в PDF</source>

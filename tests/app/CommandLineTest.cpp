@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "CupsPrinters.h"
+#include "LanguageChecks.h"
 #include "Messages.h"
 #include "PosterCommand.h"
 #include "TestPlatform.h"
@@ -204,7 +205,7 @@ TEST(CommandLine, MakesTheSamePagesAsTheWindowWorkedByHand) {
         EXPECT_EQ(PdfPageCount(hand), c.Pages);
         // Same writer, same inputs: the same pages make the same bytes.
         EXPECT_TRUE(command == hand) << "the command's PDF differs from the window's";
-        EXPECT_TRUE(output.Out.contains(QStringLiteral("to print"))) << output.Out.toStdString();
+        EXPECT_TRUE(output.Out.contains(QStringLiteral("к печати"))) << output.Out.toStdString();
     }
 }
 
@@ -213,9 +214,9 @@ TEST(CommandLine, TellsTheLayoutBeforePrinting) {
     const CommandOutput output =
         RunCommand({"-o", pictures.Path("p.pdf"), "--width", "50cm", "--sheets", "H01:V01", pictures.Png()});
     ASSERT_EQ(output.Exit, PosterExit::Success);
-    EXPECT_TRUE(output.Out.contains(QStringLiteral("640 x 400 pixels"))) << output.Out.toStdString();
-    EXPECT_TRUE(output.Out.contains(QStringLiteral("Printed size: 50.00 x 31.25 cm"))) << output.Out.toStdString();
-    EXPECT_TRUE(output.Out.contains(QStringLiteral("Sheets: 3 across x 2 down, 1 to print")))
+    EXPECT_TRUE(output.Out.contains(QStringLiteral("640 x 400 пикс."))) << output.Out.toStdString();
+    EXPECT_TRUE(output.Out.contains(QStringLiteral("Размер на бумаге: 50.00 x 31.25 см"))) << output.Out.toStdString();
+    EXPECT_TRUE(output.Out.contains(QStringLiteral("Листы: 3 в ширину x 2 в высоту, к печати 1")))
         << output.Out.toStdString();
 }
 
@@ -228,9 +229,9 @@ TEST(CommandLine, ReadsOptionsOrSaysWhichIsWrong) {
         {{"-o", "a.pdf", "--width=84.1cm", "p.jpg"}, ""},
         {{"p.jpg"}, ""},
         {{}, ""},
-        {{"--bogus", "p.jpg"}, "--bogus: no such option"},
-        {{"-o", "a.pdf", "--width", "84", "p.jpg"}, "--width: \"84\" needs a unit"},
-        {{"-o", "a.pdf", "--width", "wide", "p.jpg"}, "--width: \"wide\" is not a length"},
+        {{"--bogus", "p.jpg"}, "--bogus: неизвестный параметр"},
+        {{"-o", "a.pdf", "--width", "84", "p.jpg"}, "--width: в «84» не указана единица"},
+        {{"-o", "a.pdf", "--width", "wide", "p.jpg"}, "--width: «wide» не является длиной"},
         {{"-o", "a.pdf", "--dpi", "300dots", "p.jpg"}, "--dpi:"},
         {{"-o", "a.pdf", "--margins", "1cm,2cm", "p.jpg"}, "--margins:"},
         {{"-o", "a.pdf", "--paper", "B5", "p.jpg"}, "--paper:"},
@@ -238,14 +239,14 @@ TEST(CommandLine, ReadsOptionsOrSaysWhichIsWrong) {
         {{"-o", "a.pdf", "--sheets", "H00:V01", "p.jpg"}, "--sheets:"},
         {{"-o", "a.pdf", "--scale", "0%", "p.jpg"}, "--scale:"},
         {{"-o", "a.png", "p.jpg"}, "-o:"},
-        {{"-o", "a.pdf", "--printer", "Office", "p.jpg"}, "-o and --printer"},
+        {{"-o", "a.pdf", "--printer", "Office", "p.jpg"}, "-o и --printer"},
         {{"-o", "a.pdf", "--scale", "100%", "--width", "1cm", "p.svg"}, "--scale:"},
         {{"-o", "a.pdf", "--dpi", "300", "--height", "1cm", "p.jpg"}, "--dpi:"},
-        {{"-o", "a.pdf"}, "no picture given"},
-        {{"--width", "1cm", "p.jpg"}, "--width: the poster goes nowhere"},
-        {{"-o", "a.pdf", "p.jpg", "q.jpg"}, "\"q.jpg\": only one picture"},
-        {{"-o"}, "-o: needs a value"},
-        {{"--landscape=yes", "p.jpg"}, "--landscape: takes no value"},
+        {{"-o", "a.pdf"}, "не указана картинка"},
+        {{"--width", "1cm", "p.jpg"}, "--width: плакат некуда выводить"},
+        {{"-o", "a.pdf", "p.jpg", "q.jpg"}, "«q.jpg»: можно указать только одну картинку"},
+        {{"-o"}, "-o: требуется значение (ФАЙЛ.pdf)"},
+        {{"--landscape=yes", "p.jpg"}, "--landscape: параметр не принимает значения"},
     };
     for (const Case& c : cases) {
         const ParsedCommandLine parsed = CommandLine::Parse(c.Arguments);
@@ -270,14 +271,15 @@ TEST(CommandLine, ReadsOptionsOrSaysWhichIsWrong) {
     EXPECT_EQ(r.Sheets[0].LastRow, 2);
 }
 
-// The program itself, as a terminal runs it.
+// The program itself, as a terminal of a session under LANG runs it; Russian unless a test asks for another.
 struct ProgramRun {
     int Exit;
     QString Out, Err;
 };
 
-ProgramRun RunProgram(const QStringList& arguments) {
+ProgramRun RunProgram(const QStringList& arguments, const QString& lang = QStringLiteral("C.UTF-8")) {
     QProcess program;
+    program.setProcessEnvironment(SessionEnvironment(lang));
     program.start(QStringLiteral(MOZAIKON_PROGRAM), arguments);
     EXPECT_TRUE(program.waitForFinished(120000)) << "the program did not end";
     return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
@@ -302,23 +304,26 @@ TEST(CommandLine, EachKindOfFailureHasItsExitStatusAndLeavesNoFile) {
         {"a sheet beyond the poster",
          {"-o", pdf, "--width", "50cm", "--sheets", "H04:V01", pictures.Png()},
          2,
-         "--sheets: H04:V01 is outside the poster, whose last sheet is H03:V02"},
-        {"a picture that is no picture", {"-o", pdf, pictures.Broken()}, 3, "cannot read the picture"},
-        {"a picture that is not there", {"-o", pdf, pictures.Path("missing.jpg")}, 3, "cannot read the picture"},
+         "--sheets: лист H04:V01 за пределами плаката, последний лист — H03:V02"},
+        {"a picture that is no picture", {"-o", pdf, pictures.Broken()}, 3, "не удается прочитать картинку"},
+        {"a picture that is not there", {"-o", pdf, pictures.Path("missing.jpg")}, 3, "не удается прочитать картинку"},
         {"a width under an inch",
          {"-o", pdf, "--width", "2cm", pictures.Png()},
          4,
-         "the printed width (2.00 cm, 0.79 in) cannot be printed: it is less than one inch"},
-        {"an overlap of half the sheet", {"-o", pdf, "--overlap", "15cm", pictures.Png()}, 4, "the horizontal overlap"},
-        {"margins wider than the paper", {"-o", pdf, "--margins", "11cm", pictures.Png()}, 4, "nothing of the sheet"},
+         "ширина картинки (2.00 см, 0.79 дюйм.): нельзя напечатать — меньше одного дюйма"},
+        {"an overlap of half the sheet", {"-o", pdf, "--overlap", "15cm", pictures.Png()}, 4, "нахлест по горизонтали"},
+        {"margins wider than the paper",
+         {"-o", pdf, "--margins", "11cm", pictures.Png()},
+         4,
+         "не оставляют на листе места"},
         {"a file in a folder that is not there",
          {"-o", pictures.Path("no/such/folder.pdf"), "--width", "50cm", pictures.Png()},
          5,
-         "printing failed"},
+         "печать не удалась"},
         {"a file that is a folder",
          {"-o", pictures.Path("folder.pdf"), "--width", "50cm", pictures.Png()},
          5,
-         "printing failed"},
+         "печать не удалась"},
         {"a printer queue that is not there",
          {"--printer", "NoSuchQueue", "--width", "50cm", pictures.Png()},
          5,
@@ -352,7 +357,7 @@ TEST(CommandLine, TheProgramPrintsAPosterAndAnswersHelpAndVersion) {
 
     const ProgramRun run = RunProgram({"-o", pdf, "--width", "50cm", pictures.Png()});
     EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
-    EXPECT_TRUE(run.Out.contains("Sheets: 3 across x 2 down, 6 to print")) << run.Out.toStdString();
+    EXPECT_TRUE(run.Out.contains("Листы: 3 в ширину x 2 в высоту, к печати 6")) << run.Out.toStdString();
     EXPECT_FALSE(run.Out.contains(u'\r')) << "a progress line where the output is no terminal";
     EXPECT_EQ(PdfPageCount(ReadFile(pdf)), 6);
 
@@ -361,11 +366,55 @@ TEST(CommandLine, TheProgramPrintsAPosterAndAnswersHelpAndVersion) {
     EXPECT_EQ(version.Out, "mozaikon " MOZAIKON_VERSION "\n");
     const ProgramRun help = RunProgram({"--help"});
     EXPECT_EQ(help.Exit, 0);
-    EXPECT_TRUE(help.Out.contains("--sheets LIST")) << help.Out.toStdString();
+    EXPECT_TRUE(help.Out.contains("--sheets СПИСОК")) << help.Out.toStdString();
     const ProgramRun usage = RunProgram({"--paper", "B5", "-o", pdf, pictures.Png()});
     EXPECT_EQ(usage.Exit, 2);
-    EXPECT_TRUE(usage.Err.startsWith("mozaikon: --paper: \"B5\" is not")) << usage.Err.toStdString();
-    EXPECT_TRUE(usage.Err.contains("Usage: mozaikon [OPTIONS] PICTURE"));
+    EXPECT_TRUE(usage.Err.startsWith("mozaikon: --paper: «B5» не является")) << usage.Err.toStdString();
+    EXPECT_TRUE(usage.Err.contains("Использование: mozaikon [ПАРАМЕТРЫ] КАРТИНКА"));
+}
+
+// Every line the program writes is in the session's language, the window's texts it passes on included: Russian
+// for Russian and the C locale, English for the others.
+TEST(CommandLine, TheProgramSpeaksTheSessionsLanguage) {
+    const Pictures pictures;
+    struct Case {
+        const char* Lang;
+        bool English;
+    };
+    for (const Case& c :
+         {Case{"C.UTF-8", false}, Case{"ru_RU.UTF-8", false}, Case{"en_US.UTF-8", true}, Case{"de_DE.UTF-8", true}}) {
+        SCOPED_TRACE(c.Lang);
+        const ProgramRun usage = RunProgram({"--paper", "B5", "-o", "a.pdf", pictures.Png()}, c.Lang);
+        EXPECT_EQ(usage.Exit, 2);
+        EXPECT_EQ(usage.Err.section(u'\n', 0, 0),
+                  c.English ? "mozaikon: --paper: \"B5\" is not A4, A3, A5, Letter, Legal or a size such as 210x297mm"
+                            : "mozaikon: --paper: «B5» не является форматом A4, A3, A5, Letter, Legal или размером "
+                              "вида 210x297mm");
+        EXPECT_TRUE(usage.Err.contains(c.English ? "\nUsage: mozaikon [OPTIONS] PICTURE\n"
+                                                 : "\nИспользование: mozaikon [ПАРАМЕТРЫ] КАРТИНКА\n"))
+            << usage.Err.toStdString();
+    }
+
+    const ProgramRun help = RunProgram({"--help"}, "en_US.UTF-8");
+    EXPECT_TRUE(help.Out.startsWith("Usage: mozaikon [OPTIONS] PICTURE\n")) << help.Out.toStdString();
+    EXPECT_TRUE(help.Out.contains("--sheets LIST")) << help.Out.toStdString();
+    EXPECT_FALSE(HasCyrillic(help.Out)) << help.Out.toStdString();
+
+    // The print fails inside the window's code, which says why in its own words; Qt may warn on the lines before.
+    const QStringList failing{"-o", pictures.Path("no/such/folder.pdf"), "--width", "50cm", pictures.Png()};
+    const auto failureLine = [](const ProgramRun& run) {
+        return run.Err.split(u'\n').filter(QRegularExpression(QStringLiteral("^mozaikon: "))).value(0);
+    };
+    const ProgramRun english = RunProgram(failing, "en_US.UTF-8");
+    EXPECT_EQ(english.Exit, 5);
+    EXPECT_TRUE(english.Out.contains("Sheets: 3 across x 2 down, 6 to print")) << english.Out.toStdString();
+    EXPECT_TRUE(failureLine(english).startsWith("mozaikon: printing failed: Could not ")) << english.Err.toStdString();
+    EXPECT_FALSE(HasCyrillic(english.Out + english.Err)) << (english.Out + english.Err).toStdString();
+    const ProgramRun russian = RunProgram(failing, "C.UTF-8");
+    EXPECT_EQ(russian.Exit, 5);
+    EXPECT_TRUE(russian.Out.contains("Листы: 3 в ширину x 2 в высоту, к печати 6")) << russian.Out.toStdString();
+    EXPECT_TRUE(failureLine(russian).startsWith("mozaikon: печать не удалась: Не удалось "))
+        << russian.Err.toStdString();
 }
 
 } // namespace

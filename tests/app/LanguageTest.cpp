@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include "LanguageChecks.h"
 #include "Translations.h"
 
 #include <QAbstractButton>
@@ -33,11 +34,6 @@ const Session Sessions[] = {
     {"C", {"C"}, QLocale::Russian},
 };
 
-bool HasCyrillic(const QString& text) {
-    static const QRegularExpression cyrillic(QStringLiteral("\\p{Cyrillic}"));
-    return text.contains(cyrillic);
-}
-
 // The program chooses from the environment as Qt reads it: the choice made in a process started under each LANG.
 // Qt's standard dialogs speak the window's language, not the session's.
 TEST(SessionLanguage, FollowsTheEnvironment) {
@@ -55,13 +51,8 @@ TEST(SessionLanguage, FollowsTheEnvironment) {
     cases.push_back(
         {"de_DE.UTF-8", "de:ru", {"de", "de-Latn-DE", "de-DE", "ru", "ru-Cyrl-RU", "ru-RU"}, QLocale::Russian});
     for (const Case& c : cases) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
-            environment.remove(QString::fromLatin1(name));
-        environment.insert(QStringLiteral("LANG"), c.Lang);
-        if (!c.Language.isEmpty()) environment.insert(QStringLiteral("LANGUAGE"), c.Language);
         QProcess process;
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(SessionEnvironment(c.Lang, c.Language));
         process.start(QStringLiteral(SESSION_LANGUAGE_PROGRAM), {});
         ASSERT_TRUE(process.waitForFinished(60000)) << c.Lang.toStdString() << ": no answer within a minute";
         ASSERT_EQ(process.exitCode(), 0);
