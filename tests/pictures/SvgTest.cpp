@@ -1,0 +1,87 @@
+#include "PictureFile.h"
+#include "PictureTestSupport.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <cstdlib>
+
+namespace {
+
+constexpr std::int64_t NoLimit = std::int64_t{1} << 40;
+constexpr int ConvertDeadlineMs = 60000;
+
+// The mean difference of all colour channels between two images of the same size, in levels.
+double MeanChannelDifference(const QImage& a, const QImage& b) {
+    const QImage first = a.convertToFormat(QImage::Format_RGB32);
+    const QImage second = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(first.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(second.constScanLine(y));
+        for (int x = 0; x < first.width(); ++x)
+            sum += std::abs(qRed(p[x]) - qRed(q[x])) + std::abs(qGreen(p[x]) - qGreen(q[x])) +
+                   std::abs(qBlue(p[x]) - qBlue(q[x]));
+    }
+    return sum / (3.0 * first.width() * first.height());
+}
+
+// The desktop's own drawing of the file at 96 pixels per inch over white; a null image when it refuses the file.
+QImage RsvgConvert(const QString& svg, const QString& png) {
+    QProcess convert;
+    convert.start(QStringLiteral(RSVG_CONVERT),
+                  {QStringLiteral("-d"), QStringLiteral("96"), QStringLiteral("-p"), QStringLiteral("96"),
+                   QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-o"), png, svg});
+    if (!convert.waitForFinished(ConvertDeadlineMs)) {
+        convert.kill();
+        convert.waitForFinished(ConvertDeadlineMs);
+        ADD_FAILURE() << "rsvg-convert did not finish";
+        return {};
+    }
+    if (convert.exitStatus() != QProcess::NormalExit || convert.exitCode() != 0) return {};
+    return QImage(png);
+}
+
+// resvg's test suite, files nobody here wrote: each as the desktop's converter draws it, or refused where it refuses.
+TEST(SvgCorpus, EveryFileAsRsvgConvertDrawsIt) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("reference.png"));
+    // Neither an absolute size nor a viewBox: the converter falls back to the drawing's extent, the program refuses.
+    const QString withoutSize = CorpusFile(QStringLiteral("formats/svg/tests/structure/svg/negative-size.svg"));
+    EXPECT_THROW(LoadPictureFile(withoutSize, NoLimit), PictureError);
+    int drawn = 0, refused = 0;
+    double worst = 0, total = 0;
+    QDirIterator it(CorpusFile(QStringLiteral("formats/svg/tests")), {QStringLiteral("*.svg")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path == withoutSize) continue;
+        SCOPED_TRACE(path.toStdString());
+        const QImage reference = RsvgConvert(path, png);
+        if (reference.isNull()) {
+            EXPECT_THROW(LoadPictureFile(path, NoLimit), PictureError);
+            ++refused;
+            continue;
+        }
+        QImage image;
+        try {
+            image = LoadPictureFile(path, NoLimit).Image;
+        } catch (const PictureError& error) {
+            ADD_FAILURE() << "refused: " << error.what();
+            continue;
+        }
+        ASSERT_EQ(image.size(), reference.size());
+        const double difference = MeanChannelDifference(image, reference);
+        EXPECT_LE(difference, 0.01);
+        worst = std::max(worst, difference);
+        total += difference;
+        ++drawn;
+    }
+    std::printf("SVG corpus: %d drawn, mean difference %.4f levels per file (worst %.4f), %d refused\n", drawn,
+                drawn ? total / drawn : 0.0, worst, refused);
+    EXPECT_GE(drawn, 100);
+    // One file the converter itself refuses: a clip path with a singular transform.
+    EXPECT_LE(refused, 1);
+}
+
+} // namespace
