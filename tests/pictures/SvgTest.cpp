@@ -1,9 +1,11 @@
 #include "PictureFile.h"
 #include "PictureTestSupport.h"
+#include "SvgDecoder.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QUrl>
 #include <cstdlib>
 
 namespace {
@@ -82,6 +84,72 @@ TEST(SvgCorpus, EveryFileAsRsvgConvertDrawsIt) {
     EXPECT_GE(drawn, 100);
     // One file the converter itself refuses: a clip path with a singular transform.
     EXPECT_LE(refused, 1);
+}
+
+class SvgFiles : public PictureFileFixture {
+protected:
+    // A 10 x 10 red square as a PNG file.
+    void WriteRedSquare(const QString& name) {
+        QImage square(10, 10, QImage::Format_RGB32);
+        square.fill(Qt::red);
+        ASSERT_TRUE(QDir(Dir.path()).mkpath(QFileInfo(Dir.filePath(name)).path()));
+        ASSERT_TRUE(square.save(Dir.filePath(name), "PNG"));
+    }
+};
+
+// A picture from the web must not put the user's own files into the poster: only files in the SVG's folder or
+// below it are drawn.
+TEST_F(SvgFiles, DrawsOnlyFilesInItsOwnFolder) {
+    WriteRedSquare(QStringLiteral("outside.png"));
+    WriteRedSquare(QStringLiteral("drawing/beside.png"));
+    WriteRedSquare(QStringLiteral("drawing/below/deep.png"));
+    const QString outside = Dir.filePath(QStringLiteral("outside.png"));
+    ASSERT_TRUE(QFile::link(outside, Dir.filePath(QStringLiteral("drawing/link.png"))));
+    struct Case {
+        QString Name;
+        bool Drawn;
+    };
+    const Case cases[] = {
+        {outside, false},
+        {QUrl::fromLocalFile(outside).toString(), false},
+        {QStringLiteral("../outside.png"), false},
+        {QStringLiteral("below/../../outside.png"), false},
+        {QStringLiteral("link.png"), false}, // a link in the folder to a file outside it
+        {QStringLiteral("beside.png"), true},
+        {QStringLiteral("below/deep.png"), true},
+    };
+    QString images;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        images += QStringLiteral("<image x='%1' width='10' height='10' href='%2'/>")
+                      .arg(10 * i)
+                      .arg(cases[i].Name.toHtmlEscaped());
+    const QByteArray svg = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='%1' height='10'>%2</svg>")
+                               .arg(10 * std::size(cases))
+                               .arg(images)
+                               .toUtf8();
+    const QImage image = LoadPictureFile(Write(QStringLiteral("drawing/picture.svg"), svg), NoLimit).Image;
+    ASSERT_EQ(image.size(), QSize(10 * int(std::size(cases)), 10));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].Name.toStdString());
+        EXPECT_EQ(image.pixel(10 * int(i) + 5, 5), cases[i].Drawn ? qRgb(255, 0, 0) : qRgb(255, 255, 255));
+    }
+    // Without its path, as the fuzzer gives it, the same file draws no file at all.
+    const QImage alone = RenderSvg(svg, QString(), NoLimit);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(alone.pixel(10 * int(i) + 5, 5), qRgb(255, 255, 255));
+}
+
+// Entities that expand to a billion characters: refused by the XML parser's limits, not expanded.
+TEST_F(SvgFiles, BillionLaughsIsRefused) {
+    QByteArray svg = "<?xml version='1.0'?>\n<!DOCTYPE svg [\n<!ENTITY lol0 'lol'>\n";
+    for (int level = 1; level <= 9; ++level) {
+        svg += "<!ENTITY lol" + QByteArray::number(level) + " '";
+        for (int i = 0; i < 10; ++i)
+            svg += "&lol" + QByteArray::number(level - 1) + ";";
+        svg += "'>\n";
+    }
+    svg += "]>\n<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><text>&lol9;</text></svg>\n";
+    EXPECT_THROW(LoadPictureFile(Write(QStringLiteral("laughs.svg"), svg), NoLimit), PictureError);
 }
 
 } // namespace
