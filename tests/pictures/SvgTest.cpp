@@ -152,4 +152,36 @@ TEST_F(SvgFiles, BillionLaughsIsRefused) {
     EXPECT_THROW(LoadPictureFile(Write(QStringLiteral("laughs.svg"), svg), NoLimit), PictureError);
 }
 
+// The bitmap's size is checked against the memory limit before anything is drawn.
+TEST_F(SvgFiles, SizeOverTheMemoryLimitIsRefused) {
+    const std::int64_t limit = 4 * 500 * 500;
+    const QString svg = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='%1' height='%2'/>");
+    EXPECT_EQ(LoadPictureFile(Write(QStringLiteral("fits.svg"), svg.arg(500).arg(500).toUtf8()), limit).Image.size(),
+              QSize(500, 500));
+    for (const QString& size : {svg.arg(501).arg(500), svg.arg(1e9).arg(1e9), svg.arg("1e300in").arg("1e300in")}) {
+        SCOPED_TRACE(size.toStdString());
+        EXPECT_THROW(LoadPictureFile(Write(QStringLiteral("large.svg"), size.toUtf8()), limit), PictureError);
+    }
+}
+
+// Cairo's surfaces end at 32767 pixels a side; a longer picture is still drawn whole.
+TEST_F(SvgFiles, LongerThanCairosSurfacesIsDrawnWhole) {
+    for (const QSize size : {QSize(40000, 4), QSize(4, 40000)}) {
+        SCOPED_TRACE(std::to_string(size.width()));
+        const QByteArray svg = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='%1' height='%2'>"
+                                              "<rect x='%3' y='%4' width='%1' height='%2' fill='blue'/></svg>")
+                                   .arg(size.width())
+                                   .arg(size.height())
+                                   .arg(size.width() / 2)
+                                   .arg(size.height() / 2)
+                                   .toUtf8();
+        const QImage image = LoadPictureFile(Write(QStringLiteral("long.svg"), svg), NoLimit).Image;
+        ASSERT_EQ(image.size(), size);
+        EXPECT_EQ(image.pixel(0, 0), qRgb(255, 255, 255));
+        EXPECT_EQ(image.pixel(size.width() / 2 - 1, size.height() / 2 - 1), qRgb(255, 255, 255));
+        EXPECT_EQ(image.pixel(size.width() / 2, size.height() / 2), qRgb(0, 0, 255));
+        EXPECT_EQ(image.pixel(size.width() - 1, size.height() - 1), qRgb(0, 0, 255));
+    }
+}
+
 } // namespace
