@@ -63,7 +63,7 @@ LoadedPicture LoadWmf(const QString& path, std::int64_t memoryLimit) {
 }
 
 LoadedPicture LoadSvg(const QString& path, std::int64_t memoryLimit) {
-    return {RenderSvg(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
+    return {RenderSvg(ReadPictureBytes(path, memoryLimit), path, memoryLimit), {}};
 }
 
 LoadedPicture LoadGif(const QString& path, std::int64_t memoryLimit) {

@@ -2,77 +2,91 @@
 
 #include "PictureFile.h"
 
-#include <QPainter>
-#include <QRegularExpression>
-#include <QSvgRenderer>
-#include <QXmlStreamReader>
+#include <QFile>
 #include <algorithm>
+#include <cairo.h>
 #include <cmath>
+#include <gio/gio.h>
+#include <librsvg/rsvg.h>
+#include <memory>
 #include <optional>
 
 namespace {
 
 constexpr double PixelsPerInch = 96;
+// Cairo draws on image surfaces up to this many pixels a side; larger pictures are drawn in tiles.
+constexpr int LargestTile = 32767;
 
-// The root element's size attributes, in pixels at 96 per inch.
-struct SvgGeometry {
-    std::optional<double> Width;
-    std::optional<double> Height;
-    std::optional<QSizeF> ViewBox;
+template <typename T, auto Free> struct Deleter {
+    void operator()(T* p) const { Free(p); }
 };
+using Handle = std::unique_ptr<RsvgHandle, Deleter<RsvgHandle, g_object_unref>>;
+using Stream = std::unique_ptr<GInputStream, Deleter<GInputStream, g_object_unref>>;
+using File = std::unique_ptr<GFile, Deleter<GFile, g_object_unref>>;
+using Error = std::unique_ptr<GError, Deleter<GError, g_error_free>>;
+using CairoSurface = std::unique_ptr<cairo_surface_t, Deleter<cairo_surface_t, cairo_surface_destroy>>;
+using Cairo = std::unique_ptr<cairo_t, Deleter<cairo_t, cairo_destroy>>;
 
-double PixelsPerUnit(QStringView unit) {
-    if (unit == u"in") return PixelsPerInch;
-    if (unit == u"cm") return PixelsPerInch / 2.54;
-    if (unit == u"mm") return PixelsPerInch / 25.4;
-    if (unit == u"pt") return PixelsPerInch / 72;
-    if (unit == u"pc") return PixelsPerInch / 6;
-    return 1; // px or no unit
+// The default flags keep libxml2's limits on entity expansion and nesting; the base file makes librsvg draw only the
+// files that lie in the SVG's folder or below it.
+Handle ParseSvg(const QByteArray& file, const QString& path) {
+    const Stream stream(g_memory_input_stream_new_from_data(file.constData(), file.size(), nullptr));
+    const File base(path.isEmpty() ? nullptr : g_file_new_for_path(QFile::encodeName(path).constData()));
+    GError* error = nullptr;
+    Handle handle(rsvg_handle_new_from_stream_sync(stream.get(), base.get(), RSVG_HANDLE_FLAGS_NONE, nullptr, &error));
+    const Error owner(error);
+    if (!handle) throw PictureError("librsvg cannot read the document");
+    rsvg_handle_set_dpi(handle.get(), PixelsPerInch);
+    return handle;
 }
 
-// A length in pixels; nothing when it is missing, relative (%, em, ex), not a number or not positive.
-std::optional<double> AbsoluteLength(QStringView text) {
-    static const QRegularExpression length(
-        QStringLiteral(R"(^\s*([+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?)\s*(px|in|cm|mm|pt|pc)?\s*$)"));
-    const QRegularExpressionMatch match = length.match(text);
-    if (!match.hasMatch()) return std::nullopt;
-    const double pixels = match.captured(1).toDouble() * PixelsPerUnit(match.capturedView(2));
+// A length in pixels; nothing when it is relative (%, em, ex) or not positive.
+std::optional<double> AbsoluteLength(gboolean given, const RsvgLength& length) {
+    if (!given || !std::isfinite(length.length)) return std::nullopt;
+    double perUnit = 0;
+    switch (length.unit) {
+    case RSVG_UNIT_PX:
+        perUnit = 1;
+        break;
+    case RSVG_UNIT_IN:
+        perUnit = PixelsPerInch;
+        break;
+    case RSVG_UNIT_CM:
+        perUnit = PixelsPerInch / 2.54;
+        break;
+    case RSVG_UNIT_MM:
+        perUnit = PixelsPerInch / 25.4;
+        break;
+    case RSVG_UNIT_PT:
+        perUnit = PixelsPerInch / 72;
+        break;
+    case RSVG_UNIT_PC:
+        perUnit = PixelsPerInch / 6;
+        break;
+    default:
+        return std::nullopt;
+    }
+    const double pixels = length.length * perUnit;
     if (!std::isfinite(pixels) || pixels <= 0) return std::nullopt;
     return pixels;
 }
 
-// The width and height of a viewBox ("min-x min-y width height"); nothing unless both are positive.
-std::optional<QSizeF> ViewBoxSize(QStringView text) {
-    static const QRegularExpression separators(QStringLiteral(R"([\s,]+)"));
-    const QStringList numbers = text.trimmed().toString().split(separators);
-    if (numbers.size() != 4) return std::nullopt;
-    bool widthOk = false, heightOk = false;
-    const QSizeF size(numbers[2].toDouble(&widthOk), numbers[3].toDouble(&heightOk));
-    if (!widthOk || !heightOk || !std::isfinite(size.width()) || !std::isfinite(size.height()) || size.width() <= 0 ||
-        size.height() <= 0)
-        return std::nullopt;
-    return size;
-}
-
-SvgGeometry ReadGeometry(const QByteArray& file) {
-    QXmlStreamReader xml(file);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
-        if (xml.name() != u"svg") break;
-        const QXmlStreamAttributes attributes = xml.attributes();
-        return {AbsoluteLength(attributes.value(QLatin1StringView("width"))),
-                AbsoluteLength(attributes.value(QLatin1StringView("height"))),
-                ViewBoxSize(attributes.value(QLatin1StringView("viewBox")))};
-    }
-    throw PictureError("not an SVG document");
-}
-
 // Missing sides follow the viewBox's proportions, as a browser draws it.
-QSizeF PixelSize(const SvgGeometry& geometry) {
-    const std::optional<QSizeF>& box = geometry.ViewBox;
-    if (geometry.Width && geometry.Height) return {*geometry.Width, *geometry.Height};
-    if (geometry.Width && box) return {*geometry.Width, *geometry.Width * box->height() / box->width()};
-    if (geometry.Height && box) return {*geometry.Height * box->width() / box->height(), *geometry.Height};
+QSizeF PixelSize(RsvgHandle* handle) {
+    gboolean hasWidth = false, hasHeight = false, hasViewBox = false;
+    RsvgLength widthLength{}, heightLength{};
+    RsvgRectangle viewBox{};
+    rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &widthLength, &hasHeight, &heightLength, &hasViewBox,
+                                         &viewBox);
+    const std::optional<double> width = AbsoluteLength(hasWidth, widthLength);
+    const std::optional<double> height = AbsoluteLength(hasHeight, heightLength);
+    std::optional<QSizeF> box;
+    if (hasViewBox && std::isfinite(viewBox.width) && std::isfinite(viewBox.height) && viewBox.width > 0 &&
+        viewBox.height > 0)
+        box = QSizeF(viewBox.width, viewBox.height);
+    if (width && height) return {*width, *height};
+    if (width && box) return {*width, *width * box->height() / box->width()};
+    if (height && box) return {*height * box->width() / box->height(), *height};
     if (box) return *box;
     throw PictureError("the SVG document gives no size");
 }
@@ -82,23 +96,37 @@ std::int64_t WholePixels(double pixels) {
     return static_cast<std::int64_t>(std::round(std::min(pixels, 1e12)));
 }
 
+// Draws the document stretched over the whole image; cairo's ARGB32 is Qt's premultiplied ARGB32.
+void DrawTile(RsvgHandle* handle, QImage& image, QRect tile) {
+    uchar* origin = image.scanLine(tile.y()) + std::size_t{4} * static_cast<std::size_t>(tile.x());
+    const CairoSurface surface(cairo_image_surface_create_for_data(
+        origin, CAIRO_FORMAT_ARGB32, tile.width(), tile.height(), static_cast<int>(image.bytesPerLine())));
+    const Cairo cairo(cairo_create(surface.get()));
+    cairo_translate(cairo.get(), -tile.x(), -tile.y());
+    const RsvgRectangle viewport{0, 0, double(image.width()), double(image.height())};
+    GError* error = nullptr;
+    const bool drawn = rsvg_handle_render_document(handle, cairo.get(), &viewport, &error);
+    const Error owner(error);
+    if (!drawn || cairo_status(cairo.get()) != CAIRO_STATUS_SUCCESS)
+        throw PictureError("librsvg cannot draw the document");
+    cairo_surface_flush(surface.get());
+}
+
 } // namespace
 
-QImage RenderSvg(const QByteArray& file, std::int64_t memoryLimit) {
-    const SvgGeometry geometry = ReadGeometry(file);
-    const QSizeF size = PixelSize(geometry);
-    CheckPictureSize(WholePixels(size.width()), WholePixels(size.height()), memoryLimit);
+QImage RenderSvg(const QByteArray& file, const QString& path, std::int64_t memoryLimit) {
+    const Handle handle = ParseSvg(file, path);
+    const QSizeF size = PixelSize(handle.get());
+    const std::int64_t width = WholePixels(size.width()), height = WholePixels(size.height());
+    CheckPictureSize(width, height, memoryLimit);
 
-    QSvgRenderer renderer(file);
-    if (!renderer.isValid()) throw PictureError("Qt SVG cannot read the document");
-    // Without a viewBox one user unit is one pixel; Qt would stretch its own size, taken at 90 per inch, instead.
-    if (!geometry.ViewBox) renderer.setViewBox(QRectF(QPointF(0, 0), size));
-
-    QImage image =
-        NewPictureImage(WholePixels(size.width()), WholePixels(size.height()), QImage::Format_RGB32, memoryLimit);
+    // Drawn over the paper, every pixel stays opaque.
+    QImage image = NewPictureImage(width, height, QImage::Format_ARGB32_Premultiplied, memoryLimit);
     image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(image.rect()));
+    for (int y = 0; y < image.height(); y += LargestTile)
+        for (int x = 0; x < image.width(); x += LargestTile)
+            DrawTile(handle.get(), image,
+                     QRect(x, y, std::min(LargestTile, image.width() - x), std::min(LargestTile, image.height() - y)));
+    image.reinterpretAsFormat(QImage::Format_RGB32);
     return image;
 }

@@ -2,9 +2,12 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QString>
 #include <cstdint>
 
-// Renders an SVG file held in memory with Qt SVG into an RGB32 image over white, at the size its width and height
-// (or, where they are missing or relative, its viewBox) give at 96 pixels per inch. Raises PictureError for a file Qt
-// SVG cannot read, one that gives no size, and, before allocating, one whose bitmap would exceed memoryLimit.
-QImage RenderSvg(const QByteArray& file, std::int64_t memoryLimit);
+// Renders an SVG file held in memory with librsvg into an RGB32 image over white, at the size its width and height
+// (or, where they are missing or relative, its viewBox) give at 96 pixels per inch. The file's own path, when given,
+// lets it draw files it names that lie in its folder or below; without it, it draws no file at all, and never one
+// from the network. Raises PictureError for a file librsvg cannot read or draw, one that gives no size, and, before
+// allocating, one whose bitmap would exceed memoryLimit.
+QImage RenderSvg(const QByteArray& file, const QString& path, std::int64_t memoryLimit);

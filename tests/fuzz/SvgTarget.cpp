@@ -5,7 +5,7 @@
 
 void FuzzSvg(FuzzInput input) {
     try {
-        CheckDecoded(RenderSvg(Bytes(input), FuzzMemoryLimit));
+        CheckDecoded(RenderSvg(Bytes(input), QString(), FuzzMemoryLimit));
     } catch (const PictureError&) {
     }
 }
