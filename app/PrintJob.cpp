@@ -43,9 +43,9 @@ void TFMain::Step(const QString& what, const std::function<void()>& action) {
     } catch (const PrinterError& error) {
         throw failure(error.Reason(), error.Detail());
     } catch (const std::bad_alloc&) {
-        throw failure(QStringLiteral("Не хватает памяти."), {});
+        throw failure(tr("Не хватает памяти."), {});
     } catch (const std::exception& error) {
-        throw failure(QStringLiteral("Внутренняя ошибка программы."), error.what());
+        throw failure(tr("Внутренняя ошибка программы."), error.what());
     }
 }
 

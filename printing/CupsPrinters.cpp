@@ -6,6 +6,7 @@
 #include "SpoolerRequest.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -50,15 +51,17 @@ std::string LastCupsError() {
 }
 
 PrinterError SpoolerFailed(const char* call) {
-    return PrinterError(QStringLiteral("Служба печати сообщила об ошибке."), call + (": " + LastCupsError()));
+    return PrinterError(QCoreApplication::translate("PrinterError", "Служба печати сообщила об ошибке."),
+                        call + (": " + LastCupsError()));
 }
 
 PrinterError DocumentRefused(const char* call) {
-    return PrinterError(QStringLiteral("Служба печати не приняла документ."), call + (": " + LastCupsError()));
+    return PrinterError(QCoreApplication::translate("PrinterError", "Служба печати не приняла документ."),
+                        call + (": " + LastCupsError()));
 }
 
 PrinterError UnreadableDocument(const QFile& file) {
-    return PrinterError(QStringLiteral("Не удалось прочитать временный файл документа."),
+    return PrinterError(QCoreApplication::translate("PrinterError", "Не удалось прочитать временный файл документа."),
                         file.fileName().toStdString() + ": " + file.errorString().toStdString());
 }
 
@@ -66,7 +69,9 @@ PrinterError UnreadableDocument(const QFile& file) {
 class DestinationInfo {
 public:
     DestinationInfo(http_t* http, cups_dest_t* dest) : Http(http), Dest(dest), Info(cupsCopyDestInfo(http, dest)) {
-        if (!Info) throw PrinterError(QStringLiteral("Принтер не отвечает."), "cupsCopyDestInfo: " + LastCupsError());
+        if (!Info)
+            throw PrinterError(QCoreApplication::translate("PrinterError", "Принтер не отвечает."),
+                               "cupsCopyDestInfo: " + LastCupsError());
     }
     ~DestinationInfo() { cupsFreeDestInfo(Info); }
     DestinationInfo(const DestinationInfo&) = delete;
@@ -78,7 +83,7 @@ public:
                            cupsGetDestMediaBySize(Http, Dest, Info, std::lround(paperMm.width() * 100),
                                                   std::lround(paperMm.height() * 100), CUPS_MEDIA_FLAGS_DEFAULT, &size);
         if (!found && !cupsGetDestMediaDefault(Http, Dest, Info, CUPS_MEDIA_FLAGS_DEFAULT, &size))
-            throw PrinterError(QStringLiteral("Принтер не сообщает размер бумаги."));
+            throw PrinterError(QCoreApplication::translate("PrinterError", "Принтер не сообщает размер бумаги."));
         return {QByteArray(size.media), size.width, size.length, size.left, size.top, size.right, size.bottom};
     }
 
@@ -121,7 +126,9 @@ public:
         : Dest(cupsGetNamedDest(http, name.toUtf8().constData(), nullptr)) {
         if (Dest) return;
         if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND)
-            throw PrinterError(QStringLiteral("Принтер «%1» не найден: возможно, его удалили.").arg(name));
+            throw PrinterError(
+                QCoreApplication::translate("PrinterError", "Принтер «%1» не найден: возможно, его удалили.")
+                    .arg(name));
         throw SpoolerFailed("cupsGetNamedDest");
     }
     ~NamedDestination() { cupsFreeDests(1, Dest); }
@@ -245,8 +252,9 @@ void SendDocument(http_t* http, const QString& printer, int job, const QString& 
     qint64 written = 0;
     for (qint64 read; (read = file.read(part.data(), part.size())) > 0;) {
         if (cupsWriteRequestData(http, part.constData(), static_cast<std::size_t>(read)) != HTTP_STATUS_CONTINUE)
-            throw PrinterError(QStringLiteral("Служба печати перестала принимать документ."),
-                               "cupsWriteRequestData: " + LastCupsError());
+            throw PrinterError(
+                QCoreApplication::translate("PrinterError", "Служба печати перестала принимать документ."),
+                "cupsWriteRequestData: " + LastCupsError());
         written += read;
         // What the spooler has read: bytes that wait in the connection's buffers (counted with their bookkeeping,
         // so they may seem more than were written) were not taken by anyone yet.
@@ -320,8 +328,11 @@ void SaveAs(const QString& target, const QString& pdfPath) {
         std::rename(QFile::encodeName(saved.fileName()).constData(), QFile::encodeName(target).constData()) == 0)
         return;
     if (created) saved.remove();
-    if (written) throw PrinterError(QStringLiteral("Не удалось заменить файл «%1».").arg(shown), std::strerror(errno));
-    throw PrinterError(QStringLiteral("Не удалось записать файл «%1».").arg(shown), detail);
+    if (written)
+        throw PrinterError(QCoreApplication::translate("PrinterError", "Не удалось заменить файл «%1».").arg(shown),
+                           std::strerror(errno));
+    throw PrinterError(QCoreApplication::translate("PrinterError", "Не удалось записать файл «%1».").arg(shown),
+                       detail);
 }
 
 } // namespace
@@ -500,7 +511,8 @@ void CupsPrinterServices::Select(const QString& name, const QPageSize& paper, QP
 std::unique_ptr<PrintDocument> CupsPrinterServices::BeginDoc(StopCheck stopped) {
     if (Current.Name.isEmpty()) {
         const std::optional<QString> target = Application().ExecuteSavePdfDialog();
-        if (!target) throw PrinterError(QStringLiteral("Не выбран файл для документа PDF."));
+        if (!target)
+            throw PrinterError(QCoreApplication::translate("PrinterError", "Не выбран файл для документа PDF."));
         return std::make_unique<PdfDocument>(
             SetupOf(Capabilities()),
             [target = *target](const QString& pdf, const SendingReport&) { SaveAs(target, pdf); }, JpegRows);

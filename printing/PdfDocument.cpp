@@ -4,6 +4,7 @@
 #include "JpegBlocks.h"
 #include "PictureFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -17,13 +18,14 @@ QByteArray Number(double value) {
 }
 
 PrinterError UnwritableDocument(const QFile& file) {
-    return PrinterError(QStringLiteral("Не удалось записать временный файл документа в папку «%1».")
-                            .arg(QDir::toNativeSeparators(QFileInfo(file).absolutePath())),
-                        file.fileName().toStdString() + ": " + file.errorString().toStdString());
+    return PrinterError(
+        QCoreApplication::translate("PrinterError", "Не удалось записать временный файл документа в папку «%1».")
+            .arg(QDir::toNativeSeparators(QFileInfo(file).absolutePath())),
+        file.fileName().toStdString() + ": " + file.errorString().toStdString());
 }
 
 PrinterError DocumentClosed() {
-    return PrinterError(QStringLiteral("Документ уже закрыт."));
+    return PrinterError(QCoreApplication::translate("PrinterError", "Документ уже закрыт."));
 }
 
 QByteArray RgbOperands(TColor color) {
@@ -36,7 +38,8 @@ QByteArray Deflate(const QByteArray& data) {
     uLongf size = static_cast<uLongf>(packed.size());
     if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
                   static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
-        throw PrinterError(QStringLiteral("Не хватает памяти, чтобы сжать картинку для печати."));
+        throw PrinterError(
+            QCoreApplication::translate("PrinterError", "Не хватает памяти, чтобы сжать картинку для печати."));
     packed.truncate(static_cast<qsizetype>(size));
     return packed;
 }
@@ -51,7 +54,8 @@ struct PageImage {
 // share's pixels, given at full resolution, compressed.
 PageImage PixelsOf(const QImage& pixels, const QRect& share) {
     if (pixels.size() != share.size())
-        throw PrinterError(QStringLiteral("Не хватает памяти, чтобы подготовить картинку к печати."));
+        throw PrinterError(
+            QCoreApplication::translate("PrinterError", "Не хватает памяти, чтобы подготовить картинку к печати."));
     QByteArray rgb(static_cast<qsizetype>(share.width()) * share.height() * 3, Qt::Uninitialized);
     char* out = rgb.data();
     for (int y = 0; y < share.height(); ++y) {
@@ -75,7 +79,9 @@ PageImage JpegPartAround(JpegBlocks& blocks, const QRect& share) {
                     " /BitsPerComponent 8 /Filter /DCTDecode",
                 blocks.Part(part)};
     } catch (const PictureError& error) {
-        throw PrinterError(QStringLiteral("Не удалось прочитать картинку из её файла JPEG для печати."), error.what());
+        throw PrinterError(
+            QCoreApplication::translate("PrinterError", "Не удалось прочитать картинку из её файла JPEG для печати."),
+            error.what());
     }
 }
 
@@ -182,13 +188,15 @@ private:
 PdfDocument::PdfDocument(const PdfPageSetup& setup, Delivery deliver, std::shared_ptr<JpegRowMemory> rowMemory)
     : Setup(setup), Deliver(std::move(deliver)), RowMemory(std::move(rowMemory)) {
     if (setup.DpiX <= 0 || setup.DpiY <= 0 || setup.PaperWidthPt <= 0 || setup.PaperHeightPt <= 0)
-        throw PrinterError(QStringLiteral("Принтер не сообщает размер бумаги или разрешение."));
+        throw PrinterError(
+            QCoreApplication::translate("PrinterError", "Принтер не сообщает размер бумаги или разрешение."));
     QTemporaryFile temporary(QDir::tempPath() + QStringLiteral("/mozaikon-XXXXXX.pdf"));
     temporary.setAutoRemove(false);
     if (!temporary.open())
-        throw PrinterError(QStringLiteral("Не удалось создать временный файл документа в папке «%1».")
-                               .arg(QDir::toNativeSeparators(QDir::tempPath())),
-                           temporary.errorString().toStdString());
+        throw PrinterError(
+            QCoreApplication::translate("PrinterError", "Не удалось создать временный файл документа в папке «%1».")
+                .arg(QDir::toNativeSeparators(QDir::tempPath())),
+            temporary.errorString().toStdString());
     File.setFileName(temporary.fileName());
     temporary.close();
     if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw UnwritableDocument(File);

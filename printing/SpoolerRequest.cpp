@@ -95,7 +95,7 @@ protected:
 } // namespace
 
 PrinterError SpoolerDoesNotAnswer() {
-    return PrinterError(QStringLiteral("Служба печати не отвечает."),
+    return PrinterError(QCoreApplication::translate("PrinterError", "Служба печати не отвечает."),
                         "the print spooler at " + std::string(cupsServer()) + " does not answer");
 }
 

@@ -2,6 +2,7 @@
 
 #include "Printer.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
 #include <atomic>
 #include <functional>
@@ -36,7 +37,8 @@ using SpoolerUndo = std::function<void(http_t*)>;
 // Raised when a request was given up because the caller no longer wanted it.
 class SpoolerRequestGivenUp : public PrinterError {
 public:
-    SpoolerRequestGivenUp() : PrinterError(QStringLiteral("Запрос к службе печати отменён.")) {}
+    SpoolerRequestGivenUp()
+        : PrinterError(QCoreApplication::translate("PrinterError", "Запрос к службе печати отменён.")) {}
 };
 
 // The error raised when the spooler takes no connection or keeps a request waiting past the deadline.
