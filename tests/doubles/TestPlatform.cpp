@@ -1,5 +1,9 @@
 #include "TestPlatform.h"
 
+#include "PdfDocument.h"
+
+#include <QFile>
+
 namespace {
 
 class RecordedDocument : public PrintDocument {
@@ -80,7 +84,18 @@ bool TestPrinter::ExecuteSetupDialog(QWidget*) {
 
 std::unique_ptr<PrintDocument> TestPrinter::BeginDoc() {
     if (!FailBeginDoc.isEmpty()) throw PrinterError(FailBeginDoc.toStdString());
-    return std::make_unique<RecordedDocument>(*this);
+    if (PdfFile.isEmpty()) return std::make_unique<RecordedDocument>(*this);
+    PdfPageSetup setup;
+    setup.DpiX = Caps.LogPixelsX;
+    setup.DpiY = Caps.LogPixelsY;
+    setup.PaperWidthPt = Caps.PhysicalWidth * 72.0 / Caps.LogPixelsX;
+    setup.PaperHeightPt = Caps.PhysicalHeight * 72.0 / Caps.LogPixelsY;
+    setup.OffsetX = Caps.PhysicalOffsetX;
+    setup.OffsetY = Caps.PhysicalOffsetY;
+    return std::make_unique<PdfDocument>(setup, [this](const QString& pdf, const SendingWatch&) {
+        QFile::remove(PdfFile);
+        if (!QFile::copy(pdf, PdfFile)) throw PrinterError("cannot keep the PDF");
+    });
 }
 
 std::optional<QString> TestDesktop::ExecuteOpenDialog(QWidget*, const OpenDialogOptions& options) {

@@ -1,0 +1,226 @@
+#include "MainWindowFixture.h"
+#include "SpoolerOutput.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QTemporaryDir>
+
+namespace {
+
+// An A4 printer at 300 dpi with 50 dots of unprintable edge, so that a rendering at 300 dpi has one pixel per dot.
+DeviceCaps A4At300() {
+    DeviceCaps caps = TestPrinter::A4At600();
+    caps.PhysicalWidth = 2480;
+    caps.PhysicalHeight = 3508;
+    caps.PhysicalOffsetX = caps.PhysicalOffsetY = 50;
+    caps.HorzRes = 2380;
+    caps.VertRes = 3408;
+    caps.LogPixelsX = caps.LogPixelsY = 300;
+    return caps;
+}
+
+constexpr int Cm = 118; // dots at 300 dpi
+
+struct Layout {
+    const char* Name;
+    int Overlap;         // dots
+    int Margin;          // dots, each side, from the paper's edge
+    int Across;          // sheets
+    int Down;            // sheets
+    bool RoomEverywhere; // whether the window keeps quiet about missing room
+};
+
+void PrintTo(const Layout& layout, std::ostream* os) {
+    *os << layout.Name;
+}
+
+class AssemblyMarks : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        Platform.Printer.Caps = A4At300();
+        Platform.Printer.PdfFile = Files.filePath("poster.pdf");
+    }
+
+    // A black picture laid out as `layout` asks; every sheet of the grid marked.
+    void StartWith(const Layout& layout) {
+        Start();
+        QImage picture(600, 400, QImage::Format_RGB32);
+        picture.fill(Qt::black);
+        Window->AcceptPicture({std::move(picture), {}}, QStringLiteral("/pictures/black.bmp"));
+        RunQueue();
+        Window->CBProp->setChecked(false);
+        for (int row : {7, 8, 9, 10})
+            Type(3, row, QString::number(layout.Margin));
+        Type(3, 5, QString::number(layout.Overlap));
+        Type(3, 6, QString::number(layout.Overlap));
+        // Just short of a whole count, so that no empty sheet follows the last.
+        const int usableX = 2480 - 2 * layout.Margin, usableY = 3508 - 2 * layout.Margin;
+        Type(3, 1, QString::number((layout.Across - 1) * (usableX - layout.Overlap) + usableX - 20));
+        Type(3, 2, QString::number((layout.Down - 1) * (usableY - layout.Overlap) + usableY - 20));
+        ASSERT_EQ(Window->GSel->ColCount(), layout.Across + 1);
+        ASSERT_EQ(Window->GSel->RowCount(), layout.Down + 1);
+    }
+
+    void PrintWithMarks(bool marks) {
+        Window->CBMarks->setChecked(marks);
+        RunQueue();
+        Window->BPrintClick(Window->BPrint);
+        RunQueue();
+    }
+
+    // Page `page` (from 1) rendered at 300 dpi in grey; pixel (x, y) is page dot (x - 50, y - 50).
+    QImage Render(int page) {
+        const QString prefix = Files.filePath(QStringLiteral("page%1").arg(page));
+        SpoolerOutput::Run("pdftoppm", {"-r", "300", "-gray", "-png", "-singlefile", "-f", QString::number(page), "-l",
+                                        QString::number(page), Platform.Printer.PdfFile, prefix});
+        QImage image(prefix + ".png");
+        return image.convertToFormat(QImage::Format_Grayscale8);
+    }
+
+    QString TextOf(int page) {
+        return SpoolerOutput::Run(
+            "pdftotext", {"-f", QString::number(page), "-l", QString::number(page), Platform.Printer.PdfFile, "-"});
+    }
+
+    static QString Name(int i, int j) { return QStringLiteral("H%1:V%2").arg(HexHeader(i + 1), HexHeader(j + 1)); }
+
+    // Checks one printed sheet against the layout: its own part pure picture, its trim lines at the edges where it
+    // is cut, its glue strips where the next sheets cover it, its label and its neighbours'.
+    void ExpectMarkedSheet(const QImage& raster, const QString& text, int i, int j, const Layout& layout) {
+        SCOPED_TRACE(Name(i, j).toStdString());
+        TRect source, target;
+        ASSERT_TRUE(Window->SheetRects(i, j, source, target, false));
+        const int columns = Window->GSel->ColCount() - 1, rows = Window->GSel->RowCount() - 1;
+        const bool left = i > 0, top = j > 0, right = i + 1 < columns, bottom = j + 1 < rows;
+        const int glue = std::max(layout.Overlap, 0);
+        // In raster pixels, clipped to the printable area.
+        const int ownLeft = std::max(target.Left, 0) + 50, ownTop = std::max(target.Top, 0) + 50;
+        const int ownRight = target.Right - (right ? glue : 0) + 50,
+                  ownBottom = target.Bottom - (bottom ? glue : 0) + 50;
+        auto grey = [&](int x, int y) { return qGray(raster.pixel(x, y)); };
+
+        int stray = 0;
+        for (int y = ownTop + 1; y < ownBottom - 1; y += 3)
+            for (int x = ownLeft + 1; x < ownRight - 1; x += 3)
+                stray += grey(x, y) > 16 ? 1 : 0;
+        EXPECT_EQ(stray, 0) << "mark ink inside the sheet's own part";
+
+        // The trim lines (mid grey), looked for along the first row and column of the printable area, where no
+        // label goes.
+        auto trimGrey = [&](int x, int y) { return std::abs(grey(x, y) - 128) < 40; };
+        int lineEnd = -1;
+        for (int x = 0; x < ownLeft + 2; ++x)
+            if (trimGrey(x, 52)) lineEnd = x + 1;
+        if (left && target.Left > 0)
+            EXPECT_NEAR(lineEnd, target.Left + 50, 1) << "left trim line";
+        else
+            EXPECT_EQ(lineEnd, -1) << "a left trim line where none belongs";
+        lineEnd = -1;
+        for (int y = 0; y < ownTop + 2; ++y)
+            if (trimGrey(52, y)) lineEnd = y + 1;
+        if (top && target.Top > 0)
+            EXPECT_NEAR(lineEnd, target.Top + 50, 1) << "top trim line";
+        else
+            EXPECT_EQ(lineEnd, -1) << "a top trim line where none belongs";
+
+        // The glue strip: light bars over the picture from where the overlap begins to the picture's edge.
+        bool barFound = false;
+        for (int y = ownTop; y < ownBottom && right && glue > 0 && !barFound; ++y) {
+            if (grey(target.Right + 50 - 1, y) < 100) continue;
+            barFound = true;
+            int start = target.Right + 50 - 1;
+            while (start > 0 && grey(start - 1, y) > 100)
+                --start;
+            EXPECT_NEAR(start, target.Right - glue + 50, 1) << "right glue strip";
+        }
+        EXPECT_EQ(barFound, right && glue > 0);
+
+        if (!layout.RoomEverywhere) return;
+        QStringList names{Name(i, j)};
+        if (left) names << Name(i - 1, j);
+        if (top) names << Name(i, j - 1);
+        if (right) names << Name(i + 1, j);
+        if (bottom) names << Name(i, j + 1);
+        for (const QString& name : names)
+            EXPECT_TRUE(text.contains(name)) << name.toStdString() << " not in " << text.toStdString();
+    }
+
+    QTemporaryDir Files;
+};
+
+class MarkedLayouts : public AssemblyMarks, public ::testing::WithParamInterface<Layout> {};
+
+TEST_P(MarkedLayouts, EveryPageCarriesItsMarksOutsideItsOwnPart) {
+    const Layout layout = GetParam();
+    StartWith(layout);
+    const int sheets = layout.Across * layout.Down;
+    PrintWithMarks(true);
+    ASSERT_EQ(SpoolerOutput::PageCount(Platform.Printer.PdfFile), sheets);
+    EXPECT_EQ(Window->LMarks->isHidden(), layout.RoomEverywhere);
+    for (int page = 1; page <= sheets; ++page) {
+        const QImage raster = Render(page);
+        ASSERT_EQ(raster.size(), QSize(2480, 3508));
+        const QString text = TextOf(page);
+        ExpectMarkedSheet(raster, text, (page - 1) % layout.Across, (page - 1) / layout.Across, layout);
+        if (layout.RoomEverywhere) {
+            EXPECT_TRUE(text.contains(QStringLiteral("%1 / %2").arg(page).arg(sheets))) << text.toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, MarkedLayouts,
+                         ::testing::Values(Layout{"overlap1cm_margins1cm_3x2", Cm, Cm, 3, 2, true},
+                                           Layout{"overlap0_margins1cm_3x2", 0, Cm, 3, 2, true},
+                                           Layout{"overlapNegative_margins1cm_3x2", -Cm / 2, Cm, 3, 2, true},
+                                           Layout{"overlap1cm_margins0_3x2", Cm, 0, 3, 2, false},
+                                           Layout{"overlap0_margins0_2x2", 0, 0, 2, 2, false},
+                                           Layout{"single_sheet", Cm, Cm, 1, 1, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Three-digit names from the 256th column on, and sheets left out of the print still named by their neighbours.
+TEST_F(AssemblyMarks, WideLayoutsAndUnmarkedSheetsKeepTheirNames) {
+    const Layout layout{"300x2", Cm, Cm, 300, 2, true};
+    StartWith(layout);
+    Window->GSel->ClearMarks(true);
+    for (int column : {255, 256, 257})
+        Window->GSel->Mark({column, 1}, true);
+    Window->GSel->Unmark({256, 1}, true);
+    PrintWithMarks(true);
+    ASSERT_EQ(SpoolerOutput::PageCount(Platform.Printer.PdfFile), 2);
+    const QString first = TextOf(1), second = TextOf(2);
+    EXPECT_TRUE(first.contains("HFF:V01") && first.contains("H100:V01") && first.contains("HFE:V01"))
+        << first.toStdString();
+    EXPECT_TRUE(second.contains("H101:V01") && second.contains("H100:V01") && second.contains("H102:V01"))
+        << second.toStdString();
+    EXPECT_TRUE(first.contains("1 / 2") && second.contains("2 / 2"));
+    ExpectMarkedSheet(Render(2), second, 256, 0, layout);
+}
+
+// With the switch off the pages carry the picture alone, one copy each, exactly as without the switch.
+TEST_F(AssemblyMarks, SwitchedOffThePagesAreTheSameAsBefore) {
+    Platform.Printer.PdfFile.clear();
+    StartWith({"3x2", Cm, Cm, 3, 2, true});
+    EXPECT_FALSE(Window->CBMarks->isChecked());
+    PrintWithMarks(false);
+    PrintWithMarks(true);
+    PrintWithMarks(false);
+    ASSERT_EQ(Platform.Printer.Documents.size(), 3u);
+    const auto& before = Platform.Printer.Documents[0].Pages;
+    const auto& marked = Platform.Printer.Documents[1].Pages;
+    const auto& after = Platform.Printer.Documents[2].Pages;
+    ASSERT_EQ(before.size(), 6u);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t p = 0; p < before.size(); ++p) {
+        ASSERT_EQ(before[p].Ops.size(), 1u);
+        EXPECT_EQ(before[p].Ops[0].Kind, RecordingCanvas::OpKind::CopyRect);
+        ASSERT_EQ(after[p].Ops.size(), 1u);
+        EXPECT_EQ(after[p].Ops[0].Rect, before[p].Ops[0].Rect);
+        EXPECT_EQ(after[p].Ops[0].Source, before[p].Ops[0].Source);
+        // The marked page starts with the same copy and adds its marks over it.
+        ASSERT_GT(marked[p].Ops.size(), 1u);
+        EXPECT_EQ(marked[p].Ops[0].Rect, before[p].Ops[0].Rect);
+    }
+}
+
+} // namespace
