@@ -70,13 +70,13 @@ protected:
         }
     }
 
-    // A label grown to its text covers none of the controls beside it.
-    static void ExpectCoversNoOther(const QLabel* label) {
-        for (QObject* other : label->parent()->children()) {
+    // A control grown to its text, or added to the window, covers none of the controls beside it.
+    static void ExpectCoversNoOther(const QWidget* control) {
+        for (QObject* other : control->parent()->children()) {
             auto* sibling = qobject_cast<QWidget*>(other);
-            if (!sibling || sibling == label || sibling->isHidden()) continue;
-            EXPECT_FALSE(label->geometry().intersects(sibling->geometry()))
-                << "\"" << label->text().toStdString() << "\" covers a " << sibling->metaObject()->className();
+            if (!sibling || sibling == control || sibling->isHidden()) continue;
+            EXPECT_FALSE(control->geometry().intersects(sibling->geometry()))
+                << "a " << control->metaObject()->className() << " covers a " << sibling->metaObject()->className();
         }
     }
 
@@ -84,6 +84,12 @@ protected:
     void ExpectControlCaptionsFit() {
         for (QLabel* label : Window->findChildren<QLabel*>()) {
             if (label->text().isEmpty()) continue;
+            if (label->wordWrap()) {
+                const QRect room = label->contentsRect();
+                const QRect used = QFontMetrics(label->font()).boundingRect(room, Qt::TextWordWrap, label->text());
+                EXPECT_TRUE(room.contains(used)) << "label \"" << label->text().toStdString() << "\"";
+                continue;
+            }
             EXPECT_LE(Advance(label->font(), label->text()), label->contentsRect().width())
                 << "label \"" << label->text().toStdString() << "\"";
         }
@@ -150,6 +156,28 @@ TEST_F(TextFit, TheSheetCountsOfALargePosterFit) {
     Type(1, 1, "1000");
     ASSERT_EQ(Window->LRes->text(), "Площадь, листов: 49.6 x 27.7");
     ExpectCoversNoOther(Window->LRes);
+    ExpectControlCaptionsFit();
+}
+
+// The assembly marks' switch and its note take a row of their own: every control keeps its place, none is covered,
+// and the switch is the last stop of the keyboard order, as it is the last row of the window.
+TEST_F(TextFit, TheAssemblySwitchAndItsNoteCoverNoControl) {
+    StartWithPicture(1000, 800);
+    Window->CBMarks->setChecked(true);
+    // The printer's own margins and no overlap leave no room between the sheets.
+    Type(3, 1, "10000");
+    ASSERT_FALSE(Window->LMarks->isHidden());
+    for (int row : {5, 6, 7, 8, 9, 10})
+        Type(3, row, "236");
+    ASSERT_TRUE(Window->LMarks->isHidden());
+    Type(3, 7, "100");
+    EXPECT_FALSE(Window->LMarks->isHidden());
+    ExpectCoversNoOther(Window->CBMarks);
+    ExpectCoversNoOther(Window->LMarks);
+    for (const QWidget* control : {static_cast<QWidget*>(Window->CBMarks), static_cast<QWidget*>(Window->LMarks)})
+        EXPECT_TRUE(Window->rect().contains(control->geometry()));
+    EXPECT_EQ(Window->BExit->nextInFocusChain(), Window->CBMarks);
+    EXPECT_EQ(Window->CBMarks->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
     ExpectControlCaptionsFit();
 }
 
