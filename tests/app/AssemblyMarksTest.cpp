@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <random>
 
 namespace {
 
@@ -221,6 +222,109 @@ TEST_F(AssemblyMarks, SwitchedOffThePagesAreTheSameAsBefore) {
         ASSERT_GT(marked[p].Ops.size(), 1u);
         EXPECT_EQ(marked[p].Ops[0].Rect, before[p].Ops[0].Rect);
     }
+}
+
+// Cut at the trim lines and laid by the marks alone (each sheet's cut edge on its left and top neighbours' glue
+// strips), the printed sheets give back the picture dot for dot: a 3 x 2 poster with 1 cm overlaps and margins, one
+// dot per picture pixel, on small sheets to keep the rasters small.
+TEST_F(AssemblyMarks, SheetsCutAndLaidByTheirMarksReproduceThePicture) {
+    DeviceCaps& caps = Platform.Printer.Caps;
+    caps.PhysicalWidth = 1240;
+    caps.PhysicalHeight = 1748;
+    caps.HorzRes = 1140;
+    caps.VertRes = 1648;
+    Start();
+    const int width = 2 * (1004 - Cm) + 1004 - 20, height = (1512 - Cm) + 1512 - 20;
+    QImage picture(width, height, QImage::Format_RGB32);
+    // Blocks of 3 x 3 dots in full and empty channels: the renderer's smoothing and colour conversion leave a
+    // block's middle on its side of the half, and a sheet laid two dots off puts another block there.
+    std::mt19937 random(34);
+    std::vector<QRgb> blocks((width / 3 + 1) * (height / 3 + 1));
+    for (QRgb& block : blocks)
+        block = qRgb(random() & 1 ? 255 : 0, random() & 1 ? 255 : 0, random() & 1 ? 255 : 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y, blocks[y / 3 * (width / 3 + 1) + x / 3]);
+    Window->AcceptPicture({picture, {}}, QStringLiteral("/pictures/pattern.bmp"));
+    RunQueue();
+    for (int row : {5, 6, 7, 8, 9, 10})
+        Type(3, row, QString::number(Cm));
+    ASSERT_EQ(Values(Window->O, 1).last(), QString::number(width));
+    ASSERT_EQ(Window->GSel->ColCount(), 4);
+    ASSERT_EQ(Window->GSel->RowCount(), 3);
+    PrintWithMarks(true);
+    ASSERT_EQ(SpoolerOutput::PageCount(Platform.Printer.PdfFile), 6);
+
+    auto trimGrey = [](QRgb c) {
+        return std::abs(qGray(c) - 128) < 40 && qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
+    };
+    auto hatch = [](QRgb c) { return qRed(c) == 200 && qGreen(c) == 200 && qBlue(c) == 200; };
+    QImage poster(width, height, QImage::Format_RGB32);
+    poster.fill(Qt::magenta);
+    std::vector<int> posterX(3, 0), posterY(2, 0);
+    for (int j = 0; j < 2; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(Name(i, j).toStdString());
+            const QImage page = [&] {
+                const QString prefix = Files.filePath(QStringLiteral("sheet%1").arg(j * 3 + i));
+                SpoolerOutput::Run("pdftoppm",
+                                   {"-r", "300", "-png", "-singlefile", "-f", QString::number(j * 3 + i + 1), "-l",
+                                    QString::number(j * 3 + i + 1), Platform.Printer.PdfFile, prefix});
+                return QImage(prefix + ".png").convertToFormat(QImage::Format_RGB32);
+            }();
+            ASSERT_EQ(page.size(), QSize(1240, 1748));
+            TRect source, target;
+            ASSERT_TRUE(Window->SheetRects(i, j, source, target, false));
+            // Cut along the trim lines, or along the picture's edge at the poster's outer edges.
+            int cutX = target.Left + 50, cutY = target.Top + 50;
+            if (i > 0) {
+                cutX = 0;
+                while (cutX < page.width() && !trimGrey(page.pixel(cutX, 52)))
+                    ++cutX;
+                while (cutX < page.width() && trimGrey(page.pixel(cutX, 52)))
+                    ++cutX;
+            }
+            if (j > 0) {
+                cutY = 0;
+                while (cutY < page.height() && !trimGrey(page.pixel(52, cutY)))
+                    ++cutY;
+                while (cutY < page.height() && trimGrey(page.pixel(52, cutY)))
+                    ++cutY;
+            }
+            const int endX = target.Right + 50, endY = target.Bottom + 50;
+            for (int y = cutY; y < endY; ++y)
+                for (int x = cutX; x < endX; ++x) {
+                    const int px = posterX[i] + x - cutX, py = posterY[j] + y - cutY;
+                    if (px >= 0 && py >= 0 && px < width && py < height) poster.setPixel(px, py, page.pixel(x, y));
+                }
+            // Where the next sheets go: the first bar of the glue strips tells where their cut edges lie.
+            if (i < 2) {
+                int y = cutY;
+                while (y < endY && !hatch(page.pixel(endX - 1, y)))
+                    ++y;
+                ASSERT_LT(y, endY) << "no glue strip at the right";
+                int start = endX - 1;
+                while (hatch(page.pixel(start - 1, y)))
+                    --start;
+                posterX[i + 1] = posterX[i] + start - cutX;
+            }
+            if (j < 1 && i == 0) {
+                int x = cutX;
+                while (x < endX && !hatch(page.pixel(x, endY - 1)))
+                    ++x;
+                ASSERT_LT(x, endX) << "no glue strip at the bottom";
+                int start = endY - 1;
+                while (hatch(page.pixel(x, start - 1)))
+                    --start;
+                posterY[j + 1] = posterY[j] + start - cutY;
+            }
+        }
+    }
+    int wrong = 0;
+    for (int y = 1; y < height; y += 3)
+        for (int x = 1; x < width; x += 3)
+            wrong += (poster.pixel(x, y) & 0x808080) != (picture.pixel(x, y) & 0x808080);
+    EXPECT_EQ(wrong, 0) << "of " << blocks.size() << " blocks";
 }
 
 } // namespace
