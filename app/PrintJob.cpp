@@ -93,7 +93,12 @@ void TFMain::EndJob() {
 }
 
 void TFMain::WalkSheets(PrintDocument* document) {
-    int pages = 0;
+    JobPages pages;
+    if (document && CBMarks->isChecked()) {
+        Step(QStringLiteral("Не удалось напечатать лист"),
+             [&] { MapOfPoster().Draw(document->PageCanvas(), *State.PictureBitmap); });
+        pages.Pages = 1;
+    }
     for (int f = 1;; ++f) {
         bool placed = false; // the last sheet visited has rectangles
         TRect source;
@@ -114,7 +119,8 @@ void TFMain::WalkSheets(PrintDocument* document) {
     }
 }
 
-bool TFMain::HandleSheet(PrintDocument* document, int g, int f, const TRect& source, const TRect& target, int& pages) {
+bool TFMain::HandleSheet(PrintDocument* document, int g, int f, const TRect& source, const TRect& target,
+                         JobPages& pages) {
     GSel->MoveTo({g, f}, true, true);
     PumpMessages();
     if (State.StopRequested) return false;
@@ -122,13 +128,14 @@ bool TFMain::HandleSheet(PrintDocument* document, int g, int f, const TRect& sou
         Application().Pause(1000);
         return true;
     }
-    if (pages > 0) Step(QStringLiteral("Не удалось начать новую страницу"), [&] { document->NewPage(); });
-    ++pages;
+    if (pages.Pages > 0) Step(QStringLiteral("Не удалось начать новую страницу"), [&] { document->NewPage(); });
+    ++pages.Pages;
+    ++pages.Sheets;
     Step(QStringLiteral("Не удалось напечатать лист"), [&] {
         Canvas& page = document->PageCanvas();
         page.CopyRect(target, *State.PictureBitmap, source, TScaleMode::smSmooth);
         if (CBMarks->isChecked())
-            if (const std::optional<SheetMarks> marks = MarksOf(g - 1, f - 1, pages, false)) marks->Draw(page);
+            if (const std::optional<SheetMarks> marks = MarksOf(g - 1, f - 1, pages.Sheets, false)) marks->Draw(page);
     });
     return true;
 }

@@ -210,6 +210,37 @@ std::optional<SheetMarks> TFMain::MarksOf(int i, int j, int place, bool ForPrevi
     return marks;
 }
 
+QString TFMain::PosterSizeText() const {
+    return CentimetresText(O->GetCell(1, 1)) + QStringLiteral(" × ") + CentimetresText(O->GetCell(1, 2)) +
+           QStringLiteral(" cm");
+}
+
+AssemblyMap TFMain::MapOfPoster() {
+    const SheetInputs in = ReadSheetInputs();
+    const int dpi = std::max(1, PInfo.PixelsPerInchX());
+    AssemblyMap map;
+    map.Page = {0, 0, PInfo.PageWidth(), PInfo.PageHeight()};
+    map.Margin = dpi / 4;
+    map.FontHeight = std::max(6, dpi * 10 / 72);
+    map.PosterWidth = in.PWd;
+    map.PosterHeight = in.PHd;
+    const int columns = std::max(0, GSel->ColCount() - 1), rows = std::max(0, GSel->RowCount() - 1);
+    map.Title = PosterSizeText() + QStringLiteral(" · ") + QString::number(columns) + QStringLiteral(" × ") +
+                QString::number(rows) + QStringLiteral(" = ") + QString::number(columns * rows);
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i) {
+            TRect source, target;
+            if (!SheetRects(i, j, source, target, false)) continue;
+            const std::int64_t left = in.StepX() * i, top = in.StepY() * j;
+            if (!FitsInt(left + target.Width()) || !FitsInt(top + target.Height())) continue;
+            map.Sheets.push_back({{static_cast<int>(left), static_cast<int>(top),
+                                   static_cast<int>(left + target.Width()), static_cast<int>(top + target.Height())},
+                                  SheetName(i, j),
+                                  GSel->IsMarked({i + 1, j + 1})});
+        }
+    return map;
+}
+
 void TFMain::UpdateMarksNote() {
     bool room = true;
     const int columns = GSel->ColCount() - 1, rows = GSel->RowCount() - 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AssemblyMap.h"
 #include "Controls.h"
 #include "LayoutState.h"
 #include "Messages.h"
@@ -71,6 +72,10 @@ public:
     // The assembly marks of sheet (i, j) on its printed page or in the preview; place is its page number in the
     // print, 0 for a sheet that is not printed. Nothing when the sheet has no rectangles.
     std::optional<SheetMarks> MarksOf(int i, int j, int place, bool ForPreview);
+    // The first page of a marked print.
+    AssemblyMap MapOfPoster();
+    // The poster's printed size: "120 × 80 cm".
+    QString PosterSizeText() const;
     // Tells, while marks are asked for, when some side of a sheet has no room for them.
     void UpdateMarksNote();
     void ShowSheet(std::int32_t i, std::int32_t j);
@@ -145,8 +150,11 @@ private:
     static void Step(const QString& what, const std::function<void()>& action);
     void WalkSheets(PrintDocument* document);
     // Shows the sheet, lets pending messages run, then prints or pauses; false when STOP was pressed.
-    // pages counts the pages printed so far.
-    bool HandleSheet(PrintDocument* document, int g, int f, const TRect& source, const TRect& target, int& pages);
+    struct JobPages {
+        int Pages = 0;  // begun in the document
+        int Sheets = 0; // of them sheets of the poster
+    };
+    bool HandleSheet(PrintDocument* document, int g, int f, const TRect& source, const TRect& target, JobPages& pages);
     void StepProgress();
     // Shows on the bar how much of the document has gone to the printer.
     void ShowSending(qint64 sent, qint64 total);

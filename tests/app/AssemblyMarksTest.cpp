@@ -157,12 +157,18 @@ TEST_P(MarkedLayouts, EveryPageCarriesItsMarksOutsideItsOwnPart) {
     StartWith(layout);
     const int sheets = layout.Across * layout.Down;
     PrintWithMarks(true);
-    ASSERT_EQ(SpoolerOutput::PageCount(Platform.Printer.PdfFile), sheets);
+    ASSERT_EQ(SpoolerOutput::PageCount(Platform.Printer.PdfFile), sheets + 1);
     EXPECT_EQ(Window->LMarks->isHidden(), layout.RoomEverywhere);
+    const QString map = TextOf(1);
+    for (int i = 0; i < layout.Across; ++i)
+        for (int j = 0; j < layout.Down; ++j)
+            EXPECT_TRUE(map.contains(Name(i, j))) << map.toStdString();
+    EXPECT_TRUE(map.contains(QStringLiteral("%1 × %2 = %3").arg(layout.Across).arg(layout.Down).arg(sheets)))
+        << map.toStdString();
     for (int page = 1; page <= sheets; ++page) {
-        const QImage raster = Render(page);
+        const QImage raster = Render(page + 1);
         ASSERT_EQ(raster.size(), QSize(2480, 3508));
-        const QString text = TextOf(page);
+        const QString text = TextOf(page + 1);
         ExpectMarkedSheet(raster, text, (page - 1) % layout.Across, (page - 1) / layout.Across, layout);
         if (layout.RoomEverywhere) {
             EXPECT_TRUE(text.contains(QStringLiteral("%1 / %2").arg(page).arg(sheets))) << text.toStdString();
@@ -188,14 +194,14 @@ TEST_F(AssemblyMarks, WideLayoutsAndUnmarkedSheetsKeepTheirNames) {
         Window->GSel->Mark({column, 1}, true);
     Window->GSel->Unmark({256, 1}, true);
     PrintWithMarks(true);
-    ASSERT_EQ(SpoolerOutput::PageCount(Platform.Printer.PdfFile), 2);
-    const QString first = TextOf(1), second = TextOf(2);
+    ASSERT_EQ(SpoolerOutput::PageCount(Platform.Printer.PdfFile), 3);
+    const QString first = TextOf(2), second = TextOf(3);
     EXPECT_TRUE(first.contains("HFF:V01") && first.contains("H100:V01") && first.contains("HFE:V01"))
         << first.toStdString();
     EXPECT_TRUE(second.contains("H101:V01") && second.contains("H100:V01") && second.contains("H102:V01"))
         << second.toStdString();
     EXPECT_TRUE(first.contains("1 / 2") && second.contains("2 / 2"));
-    ExpectMarkedSheet(Render(2), second, 256, 0, layout);
+    ExpectMarkedSheet(Render(3), second, 256, 0, layout);
 }
 
 // With the switch off the pages carry the picture alone, one copy each, exactly as without the switch.
@@ -218,9 +224,9 @@ TEST_F(AssemblyMarks, SwitchedOffThePagesAreTheSameAsBefore) {
         ASSERT_EQ(after[p].Ops.size(), 1u);
         EXPECT_EQ(after[p].Ops[0].Rect, before[p].Ops[0].Rect);
         EXPECT_EQ(after[p].Ops[0].Source, before[p].Ops[0].Source);
-        // The marked page starts with the same copy and adds its marks over it.
-        ASSERT_GT(marked[p].Ops.size(), 1u);
-        EXPECT_EQ(marked[p].Ops[0].Rect, before[p].Ops[0].Rect);
+        // The marked page, after the map, starts with the same copy and adds its marks over it.
+        ASSERT_GT(marked[p + 1].Ops.size(), 1u);
+        EXPECT_EQ(marked[p + 1].Ops[0].Rect, before[p].Ops[0].Rect);
     }
 }
 
@@ -253,7 +259,7 @@ TEST_F(AssemblyMarks, SheetsCutAndLaidByTheirMarksReproduceThePicture) {
     ASSERT_EQ(Window->GSel->ColCount(), 4);
     ASSERT_EQ(Window->GSel->RowCount(), 3);
     PrintWithMarks(true);
-    ASSERT_EQ(SpoolerOutput::PageCount(Platform.Printer.PdfFile), 6);
+    ASSERT_EQ(SpoolerOutput::PageCount(Platform.Printer.PdfFile), 7);
 
     auto trimGrey = [](QRgb c) {
         return std::abs(qGray(c) - 128) < 40 && qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
@@ -266,10 +272,10 @@ TEST_F(AssemblyMarks, SheetsCutAndLaidByTheirMarksReproduceThePicture) {
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(Name(i, j).toStdString());
             const QImage page = [&] {
-                const QString prefix = Files.filePath(QStringLiteral("sheet%1").arg(j * 3 + i));
+                const QString prefix = Files.filePath(QStringLiteral("sheet%1").arg(j * 3 + i)); // page 1 is the map
                 SpoolerOutput::Run("pdftoppm",
-                                   {"-r", "300", "-png", "-singlefile", "-f", QString::number(j * 3 + i + 1), "-l",
-                                    QString::number(j * 3 + i + 1), Platform.Printer.PdfFile, prefix});
+                                   {"-r", "300", "-png", "-singlefile", "-f", QString::number(j * 3 + i + 2), "-l",
+                                    QString::number(j * 3 + i + 2), Platform.Printer.PdfFile, prefix});
                 return QImage(prefix + ".png").convertToFormat(QImage::Format_RGB32);
             }();
             ASSERT_EQ(page.size(), QSize(1240, 1748));
@@ -325,6 +331,35 @@ TEST_F(AssemblyMarks, SheetsCutAndLaidByTheirMarksReproduceThePicture) {
         for (int x = 1; x < width; x += 3)
             wrong += (poster.pixel(x, y) & 0x808080) != (picture.pixel(x, y) & 0x808080);
     EXPECT_EQ(wrong, 0) << "of " << blocks.size() << " blocks";
+}
+
+// The map on the first page: the picture in small, every sheet framed and named, the one left out greyed.
+TEST_F(AssemblyMarks, TheMapShowsEverySheetAndGreysTheOnesLeftOut) {
+    Platform.Printer.PdfFile.clear();
+    StartWith({"3x2", Cm, Cm, 3, 2, true});
+    Window->GSel->Unmark({2, 2}, true);
+    PrintWithMarks(true);
+    ASSERT_EQ(Platform.Printer.Documents.size(), 1u);
+    ASSERT_EQ(Platform.Printer.Documents[0].Pages.size(), 6u);
+    RecordingCanvas map;
+    map.Ops = Platform.Printer.Documents[0].Pages[0].Ops;
+    const auto copies = map.OpsOf(RecordingCanvas::OpKind::CopyRect);
+    ASSERT_EQ(copies.size(), 1u);
+    const TRect whole = copies[0].Rect;
+    EXPECT_EQ(map.OpsOf(RecordingCanvas::OpKind::Rectangle).size(), 6u);
+    std::vector<TRect> greyed;
+    for (const auto& fill : map.OpsOf(RecordingCanvas::OpKind::FillRect))
+        if (fill.Brush.Color == SheetMarks::HatchColor) greyed.push_back(fill.Rect);
+    ASSERT_EQ(greyed.size(), 1u);
+    // The second sheet of the second row: right of the middle, in the lower half.
+    EXPECT_GT(greyed[0].Left, whole.Left + whole.Width() / 4);
+    EXPECT_LT(greyed[0].Right, whole.Right - whole.Width() / 4);
+    EXPECT_GT(greyed[0].Top, whole.Top + whole.Height() / 4);
+    const QStringList texts = map.Texts();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 2; ++j)
+            EXPECT_TRUE(texts.contains(Name(i, j))) << Name(i, j).toStdString();
+    EXPECT_TRUE(texts.filter(QStringLiteral("3 × 2 = 6")).size() == 1) << texts.join('|').toStdString();
 }
 
 } // namespace
