@@ -17,8 +17,9 @@ void AssemblyMap::Draw(Canvas& canvas, const Bitmap& picture) const {
     auto x = [&](int dots) { return area.Left + static_cast<int>(dots * scale); };
     auto y = [&](int dots) { return area.Top + static_cast<int>(dots * scale); };
     const TRect map{x(0), y(0), x(PosterWidth), y(PosterHeight)};
-    // A reduced copy keeps the page small: about 100 pixels an inch at the map's size.
-    const QSize least(std::max(1, map.Width() / 6), std::max(1, map.Height() / 6));
+    // A reduced copy keeps the page small: at most about 50 pixels an inch at 300 dpi, and never more than the picture.
+    const QSize least(std::clamp(map.Width() / 6, 1, picture.Width()),
+                      std::clamp(map.Height() / 6, 1, picture.Height()));
     Bitmap small;
     small.Assign(
         picture.Reduced(picture.Rect(), least).Image.scaled(least, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
