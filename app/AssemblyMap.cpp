@@ -3,6 +3,7 @@
 #include "Bitmap.h"
 #include "SheetMarks.h"
 
+#include <QBuffer>
 #include <algorithm>
 
 void AssemblyMap::Draw(Canvas& canvas, const Bitmap& picture) const {
@@ -20,9 +21,16 @@ void AssemblyMap::Draw(Canvas& canvas, const Bitmap& picture) const {
     // A reduced copy keeps the page small: at most about 50 pixels an inch at 300 dpi, and never more than the picture.
     const QSize least(std::clamp(map.Width() / 6, 1, picture.Width()),
                       std::clamp(map.Height() / 6, 1, picture.Height()));
+    const QImage reduced =
+        picture.Reduced(picture.Rect(), least).Image.scaled(least, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // As a JPEG, whose blocks the print document takes as they are: a fraction of the page's bytes.
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    QImage decoded;
+    if (!buffer.open(QIODevice::WriteOnly) || !reduced.save(&buffer, "JPG", 85) || !decoded.loadFromData(jpeg, "JPG"))
+        jpeg.clear();
     Bitmap small;
-    small.Assign(
-        picture.Reduced(picture.Rect(), least).Image.scaled(least, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    small.Assign(jpeg.isEmpty() ? reduced : decoded, jpeg);
     canvas.CopyRect(map, small, {0, 0, small.Width(), small.Height()}, TScaleMode::smSmooth);
 
     const int font = std::max(1, FontHeight * 3 / 4);
