@@ -3,6 +3,7 @@
 #include "Platform.h"
 #include "Printer.h"
 
+#include <QCheckBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <cstdio>
@@ -105,15 +106,19 @@ void TFMain::EndJob() {
 }
 
 void TFMain::WalkSheets(PrintDocument* document) {
-    bool pageStarted = false;
+    JobPages pages;
+    if (document && CBMarks->isChecked()) {
+        Step(QStringLiteral("Не удалось напечатать лист"),
+             [&] { MapOfPoster().Draw(document->PageCanvas(), *State.PictureBitmap); });
+        pages.Pages = 1;
+    }
     for (int f = 1;; ++f) {
         bool placed = false; // the last sheet visited has rectangles
         TRect source;
         for (int g = 1;; ++g) {
             TRect target;
             placed = SheetRects(g - 1, f - 1, source, target, false);
-            if (placed && IsMarkedSheet(*GSel, g, f) && !HandleSheet(document, g, f, source, target, pageStarted))
-                return;
+            if (placed && IsMarkedSheet(*GSel, g, f) && !HandleSheet(document, g, f, source, target, pages)) return;
             StepProgress();
             const SheetInputs in = ReadSheetInputs();
             if (WalkEnds(placed, source.Left, State.PictureWidth(), in.StepX() > 0 && in.PWd > 0, g,
@@ -128,7 +133,7 @@ void TFMain::WalkSheets(PrintDocument* document) {
 }
 
 bool TFMain::HandleSheet(PrintDocument* document, int g, int f, const TRect& source, const TRect& target,
-                         bool& pageStarted) {
+                         JobPages& pages) {
     GSel->MoveTo({g, f}, true, true);
     PumpMessages();
     if (State.StopRequested) return false;
@@ -136,10 +141,15 @@ bool TFMain::HandleSheet(PrintDocument* document, int g, int f, const TRect& sou
         Application().Pause(1000);
         return true;
     }
-    if (pageStarted) Step(tr("Не удалось начать новую страницу"), [&] { document->NewPage(); });
-    Step(tr("Не удалось напечатать лист"),
-         [&] { document->PageCanvas().CopyRect(target, *State.PictureBitmap, source, TScaleMode::smSmooth); });
-    pageStarted = true;
+    if (pages.Pages > 0) Step(tr("Не удалось начать новую страницу"), [&] { document->NewPage(); });
+    ++pages.Pages;
+    ++pages.Sheets;
+    Step(tr("Не удалось напечатать лист"), [&] {
+        Canvas& page = document->PageCanvas();
+        page.CopyRect(target, *State.PictureBitmap, source, TScaleMode::smSmooth);
+        if (CBMarks->isChecked())
+            if (const std::optional<SheetMarks> marks = MarksOf(g - 1, f - 1, pages.Sheets, false)) marks->Draw(page);
+    });
     return true;
 }
 

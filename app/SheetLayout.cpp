@@ -1,5 +1,6 @@
 #include "UMain.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <limits>
@@ -59,6 +60,7 @@ void TFMain::RecalcSheets() {
         State.SheetsDown = 0;
         LRes->SetText(tr("Площадь, листов: ?"));
         PostMessage(this, WM_SHOWSHEET, -1, -1);
+        UpdateMarksNote();
         return;
     }
     State.SheetsAcross = *across;
@@ -85,6 +87,7 @@ void TFMain::RecalcSheets() {
         for (int c = 1; c <= na + 1; ++c)
             GSel->Mark({c, r}, true);
     }
+    UpdateMarksNote();
 }
 
 std::optional<int> TFMain::PageToPreviewX(int x) const {
@@ -140,6 +143,112 @@ bool TFMain::SheetRects(int i, int j, TRect& Source, TRect& Target, bool ForPrev
     if (!left || !top || !right || !bottom) return false;
     Target = {*left, *top, *right, *bottom};
     return true;
+}
+
+namespace {
+
+QString SheetName(int i, int j) {
+    return QStringLiteral("H") + HexHeader(i + 1) + QStringLiteral(":V") + HexHeader(j + 1);
+}
+
+// A length of the output table in centimetres without trailing zeros: "120", "32.8".
+QString CentimetresText(const QString& cell) {
+    QString text = cell.trimmed();
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.')) text.chop(1);
+    }
+    return text;
+}
+
+} // namespace
+
+std::optional<SheetMarks> TFMain::MarksOf(int i, int j, int place, bool ForPreview) {
+    TRect source, target;
+    if (!SheetRects(i, j, source, target, ForPreview)) return std::nullopt;
+    const SheetInputs in = ReadSheetInputs();
+    const int columns = GSel->ColCount() - 1, rows = GSel->RowCount() - 1;
+    // A neighbour is a sheet of the grid that carries some of the picture.
+    auto neighbour = [&](int ni, int nj) {
+        TRect s, t;
+        if (ni < 0 || nj < 0 || ni >= columns || nj >= rows || !SheetRects(ni, nj, s, t, false) || s.Width() <= 0 ||
+            s.Height() <= 0)
+            return QString();
+        return SheetName(ni, nj);
+    };
+    SheetMarks marks;
+    marks.Neighbours = {neighbour(i - 1, j), neighbour(i, j - 1), neighbour(i + 1, j), neighbour(i, j + 1)};
+    marks.Target = target;
+    marks.Name = SheetName(i, j);
+    const QString size = CentimetresText(O->GetCell(1, 1)) + QStringLiteral(" × ") + CentimetresText(O->GetCell(1, 2)) +
+                         QStringLiteral(" cm");
+    marks.Place = place > 0 ? QString::number(place) + QStringLiteral(" / ") + QString::number(GSel->MarkCount()) +
+                                  QStringLiteral(" · ") + size
+                            : size;
+    if (!ForPreview) {
+        const int dpi = std::max(1, PInfo.PixelsPerInchX());
+        marks.Page = {0, 0, PInfo.PageWidth(), PInfo.PageHeight()};
+        marks.OverlapX = in.OvX;
+        marks.OverlapY = in.OvY;
+        marks.LineWidth = std::max(1, dpi / 127); // 0.2 mm
+        marks.HatchStep = std::max(2, dpi * 3 / 25);
+        marks.FontHeight = std::max(6, dpi * 7 / 72);
+        return marks;
+    }
+    const auto left = PageToPreviewX(0), top = PageToPreviewY(0);
+    const auto right = PageToPreviewX(PInfo.PageWidth()), bottom = PageToPreviewY(PInfo.PageHeight());
+    const auto overlapX = DotsToPreview(in.OvX), overlapY = DotsToPreview(in.OvY);
+    if (!left || !top || !right || !bottom || !overlapX || !overlapY) return std::nullopt;
+    marks.Page = {*left, *top, *right, *bottom};
+    marks.OverlapX = *overlapX;
+    marks.OverlapY = *overlapY;
+    marks.LineWidth = 1;
+    marks.HatchStep = 3;
+    marks.FontHeight = 7;
+    return marks;
+}
+
+QString TFMain::PosterSizeText() const {
+    return CentimetresText(O->GetCell(1, 1)) + QStringLiteral(" × ") + CentimetresText(O->GetCell(1, 2)) +
+           QStringLiteral(" cm");
+}
+
+AssemblyMap TFMain::MapOfPoster() {
+    const SheetInputs in = ReadSheetInputs();
+    const int dpi = std::max(1, PInfo.PixelsPerInchX());
+    AssemblyMap map;
+    map.Page = {0, 0, PInfo.PageWidth(), PInfo.PageHeight()};
+    map.Margin = dpi / 4;
+    map.FontHeight = std::max(6, dpi * 10 / 72);
+    map.PosterWidth = in.PWd;
+    map.PosterHeight = in.PHd;
+    const int columns = std::max(0, GSel->ColCount() - 1), rows = std::max(0, GSel->RowCount() - 1);
+    map.Title = PosterSizeText() + QStringLiteral(" · ") + QString::number(columns) + QStringLiteral(" × ") +
+                QString::number(rows) + QStringLiteral(" = ") + QString::number(columns * rows);
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i) {
+            TRect source, target;
+            if (!SheetRects(i, j, source, target, false)) continue;
+            const std::int64_t left = in.StepX() * i, top = in.StepY() * j;
+            if (!FitsInt(left + target.Width()) || !FitsInt(top + target.Height())) continue;
+            map.Sheets.push_back({{static_cast<int>(left), static_cast<int>(top),
+                                   static_cast<int>(left + target.Width()), static_cast<int>(top + target.Height())},
+                                  SheetName(i, j),
+                                  GSel->IsMarked({i + 1, j + 1})});
+        }
+    return map;
+}
+
+void TFMain::UpdateMarksNote() {
+    bool room = true;
+    const int columns = GSel->ColCount() - 1, rows = GSel->RowCount() - 1;
+    if (CBMarks->isChecked() && columns > 0 && rows > 0) {
+        // Margins and overlaps are alike for all sheets; only the last column and row hold less picture.
+        for (const auto& [i, j] : {std::pair{0, 0}, std::pair{columns - 1, rows - 1}})
+            if (const std::optional<SheetMarks> marks = MarksOf(i, j, 0, false)) room = room && marks->HasRoom();
+    }
+    LMarks->setVisible(!room);
 }
 
 void TFMain::GSelSelect(TZtGrid*, int ACol, int ARow) {

@@ -1,5 +1,6 @@
 #include "UMain.h"
 
+#include <QCheckBox>
 #include <QLabel>
 
 namespace {
@@ -18,6 +19,16 @@ std::optional<int> MapCoordinate(int targetFrom, int targetSize, int point, int 
     if (__builtin_add_overflow(targetFrom, *offset, &point32) || point32 > INT32_MAX - 3 || point32 < INT32_MIN + 2)
         return std::nullopt;
     return point32;
+}
+
+// The page that the sheet in cell (g, f) becomes in the print: marked sheets print in row-major order.
+int PlaceInPrint(TZtGrid& grid, int g, int f) {
+    if (g >= grid.ColCount() || f >= grid.RowCount() || !grid.IsMarked({g, f})) return 0;
+    int place = 0;
+    for (int r = 1; r <= f; ++r)
+        for (int c = 1; c < (r == f ? g + 1 : grid.ColCount()); ++c)
+            place += grid.IsMarked({c, r}) ? 1 : 0;
+    return place;
 }
 
 QString FirstField(const QString& text) {
@@ -60,6 +71,9 @@ void TFMain::ShowSheet(std::int32_t i, std::int32_t j) {
     TRect source, target;
     if (GSel->RowCount() > 1 && SheetRects(i, j, source, target, true)) {
         canvas.CopyRect(target, *State.PictureBitmap, source, TScaleMode::smSmooth);
+        if (CBMarks->isChecked())
+            if (const std::optional<SheetMarks> marks = MarksOf(i, j, PlaceInPrint(*GSel, i + 1, j + 1), true))
+                marks->Draw(canvas);
         DrawMarkers(canvas, source, target);
         DrawPrintableFrame();
         const QString position = SheetName(GSel->Col(), GSel->Row());

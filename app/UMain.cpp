@@ -138,7 +138,7 @@ TFMain::~TFMain() {
 
 void TFMain::CreateControls() {
     setFont(ToQFont(WindowFont));
-    setFixedSize(538, 449);
+    setFixedSize(538, 476);
 
     Shape1 = new ShapeView(this, MagnifierColor, FrameColor);
     Shape1->setGeometry(411, 18, 120, 120);
@@ -258,7 +258,20 @@ void TFMain::CreateControls() {
     BExit = MakeButton(this, 245, 416, 67, 26, tr("В&ыход"));
     connect(BExit, &QPushButton::clicked, this, &QWidget::close);
 
-    const QList<QWidget*> keyboardOrder{BPict, BPrinter, G, O, CBProp, GSel, BPre, BPrint, BStop, BExit};
+    // A row of its own below the buttons: the window's other controls keep their places.
+    CBMarks = new QCheckBox(QStringLiteral("&Метки для сборки"), this);
+    CBMarks->setGeometry(8, 448, CBMarks->sizeHint().width(), 17);
+    connect(CBMarks, &QCheckBox::toggled, this, [this] {
+        UpdateMarksNote();
+        if (GSel->RowCount() > 1) PostMessage(this, WM_SHOWSHEET, GSel->Col() - 1, GSel->Row() - 1);
+    });
+    const int noteLeft = CBMarks->geometry().right() + 9;
+    LMarks = MakeLabel(this, noteLeft, 446, 312 - noteLeft, 28, QStringLiteral("Для меток нужны поля или нахлест"));
+    LMarks->setWordWrap(true);
+    LMarks->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    LMarks->hide();
+
+    const QList<QWidget*> keyboardOrder{BPict, BPrinter, G, O, CBProp, GSel, BPre, BPrint, BStop, BExit, CBMarks};
     for (qsizetype i = 1; i < keyboardOrder.size(); ++i)
         setTabOrder(keyboardOrder[i - 1], keyboardOrder[i]);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

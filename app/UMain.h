@@ -1,10 +1,12 @@
 #pragma once
 
+#include "AssemblyMap.h"
 #include "Controls.h"
 #include "LayoutState.h"
 #include "Messages.h"
 #include "PictureFile.h"
 #include "Print.h"
+#include "SheetMarks.h"
 #include "ZtGrid.h"
 
 #include <QCoreApplication>
@@ -84,6 +86,15 @@ public:
     void ClearPreview();
     void DrawPrintableFrame();
     void DrawMarkers(Canvas& canvas, const TRect& Source, const TRect& Target);
+    // The assembly marks of sheet (i, j) on its printed page or in the preview; place is its page number in the
+    // print, 0 for a sheet that is not printed. Nothing when the sheet has no rectangles.
+    std::optional<SheetMarks> MarksOf(int i, int j, int place, bool ForPreview);
+    // The first page of a marked print.
+    AssemblyMap MapOfPoster();
+    // The poster's printed size: "120 × 80 cm".
+    QString PosterSizeText() const;
+    // Tells, while marks are asked for, when some side of a sheet has no room for them.
+    void UpdateMarksNote();
     void ShowSheet(std::int32_t i, std::int32_t j);
     void LupaUpdate(std::int32_t wParam, std::int32_t lParam);
     void PreImMouseMove(Qt::MouseButtons Shift, int X, int Y);
@@ -120,6 +131,8 @@ public:
     QPushButton* BPrint = nullptr;
     QPushButton* BStop = nullptr;
     QPushButton* BExit = nullptr;
+    QCheckBox* CBMarks = nullptr;
+    QLabel* LMarks = nullptr;
     QProgressBar* PBar = nullptr;
     QLabel* LSending = nullptr;
     ShapeView* Shape1 = nullptr;
@@ -155,8 +168,11 @@ private:
     static void Step(const QString& what, const std::function<void()>& action);
     void WalkSheets(PrintDocument* document);
     // Shows the sheet, lets pending messages run, then prints or pauses; false when STOP was pressed.
-    bool HandleSheet(PrintDocument* document, int g, int f, const TRect& source, const TRect& target,
-                     bool& pageStarted);
+    struct JobPages {
+        int Pages = 0;  // begun in the document
+        int Sheets = 0; // of them sheets of the poster
+    };
+    bool HandleSheet(PrintDocument* document, int g, int f, const TRect& source, const TRect& target, JobPages& pages);
     void StepProgress();
     // Shows on the bar, and in words beside it, how much of the document has gone to the printer.
     void ShowSending(qint64 sent, qint64 total);

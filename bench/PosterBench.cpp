@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -324,6 +325,30 @@ void PixelPosterFigure(const QString& file, const std::string& kind, const QImag
                     "<= 2 x", ratio <= 2});
 }
 
+// The same poster with the assembly marks and the assembly map, beside it without them.
+void MarksFigures(BenchWindow& window, const QString& plainPdf, const QString& markedPdf, int sheets,
+                  std::vector<Row>& rows) {
+    // The overlaps and margins that leave the marks room: 1 cm at 600 dpi.
+    for (int row = 5; row <= 10; ++row)
+        window.TypeDots(row, 236);
+    bool printed = true;
+    auto print = [&](bool marks, const QString& pdf) {
+        window.Main->CBMarks->setChecked(marks);
+        printed = window.Print(pdf) && printed;
+    };
+    const std::vector<Sample> times =
+        SecondsInTurns(Runs, {[&] { print(true, markedPdf); }, [&] { print(false, plainPdf); }});
+    const double ratio = times[0].Median() / times[1].Median();
+    const double marked = static_cast<double>(QFileInfo(markedPdf).size());
+    const double plain = static_cast<double>(QFileInfo(plainPdf).size());
+    const double allowed = 1.02 * plain + 3072.0 * (sheets + 1);
+    rows.push_back({"printing it with assembly marks and map, 1 cm overlaps and margins",
+                    printed ? Spread(times[0], Ms) : "failed", Spread(times[1], Ms) + " the same without marks",
+                    Times(ratio), "<= 1.05 x", printed && ratio <= 1.05});
+    rows.push_back({"size of that PDF with marks", Mb(marked), Mb(plain) + " without marks", Times(marked / plain),
+                    "<= 1.02 x + 3 KiB a page", marked <= allowed});
+}
+
 void PrintFigures(const QString& jpeg, const QImage& decoded, const QString& folder, std::vector<Row>& rows) {
     const QString pdf = folder + "/jpeg-poster.pdf", transcoded = folder + "/transcoded.jpg";
     {
@@ -357,6 +382,7 @@ void PrintFigures(const QString& jpeg, const QImage& decoded, const QString& fol
         rows.push_back({"memory while printing it", MemoryText(memory), Mb(bitmapBytes) + " 32-bit bitmap",
                         Times(memory.Extra / bitmapBytes) + " (extra)", "extra <= 1.10 x + 50 MiB",
                         memory.Extra <= 1.10 * bitmapBytes + 50 * MiB});
+        MarksFigures(window, pdf, folder + "/marked-poster.pdf", sheets, rows);
     }
     const QString bmp = folder + "/photo-24mp.bmp", png = folder + "/photo-24mp.png";
     decoded.save(bmp, "BMP");

@@ -3,6 +3,7 @@
 #include "Color.h"
 
 #include <QString>
+#include <vector>
 
 class Bitmap;
 
@@ -76,6 +77,8 @@ public:
     virtual void Rectangle(const TRect& rect) = 0;
     // Ellipse inscribed in the box: outline with the pen, inside with the brush.
     virtual void Ellipse(const TRect& box) = 0;
+    // A closed shape through the points (pixel corners): inside with the brush, outline with the pen.
+    virtual void Polygon(const std::vector<TPoint>& points) = 0;
     // Text with its top-left corner at (x, y); a solid brush paints the text's cell first.
     virtual void TextOut(int x, int y, const QString& text) = 0;
     // Text at (x, y) clipped to clip; a solid brush paints the whole clip rectangle first.

@@ -131,6 +131,22 @@ void QtCanvas::Ellipse(const TRect& box) {
     painter.drawEllipse(QRect(box.Left, box.Top, box.Width() - 1, box.Height() - 1));
 }
 
+void QtCanvas::Polygon(const std::vector<TPoint>& points) {
+    if (points.size() < 3) return;
+    QPainter painter;
+    if (!painter.begin(Device)) return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    SetUpPen(painter);
+    if (Brush.Style == TBrushStyle::bsSolid)
+        painter.setBrush(ToQColor(Brush.Color));
+    else
+        painter.setBrush(Qt::NoBrush);
+    QPolygonF shape;
+    for (const TPoint& p : points)
+        shape << QPointF(p.X, p.Y);
+    painter.drawPolygon(shape);
+}
+
 void QtCanvas::TextOut(int x, int y, const QString& text) {
     QPainter painter;
     if (!painter.begin(Device)) return;

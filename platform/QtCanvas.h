@@ -21,6 +21,7 @@ public:
     void Line(int x1, int y1, int x2, int y2) override;
     void Rectangle(const TRect& rect) override;
     void Ellipse(const TRect& box) override;
+    void Polygon(const std::vector<TPoint>& points) override;
     void TextOut(int x, int y, const QString& text) override;
     void TextRect(const TRect& clip, int x, int y, const QString& text) override;
     int TextWidth(const QString& text) override;

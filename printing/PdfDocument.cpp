@@ -85,6 +85,20 @@ PageImage JpegPartAround(JpegBlocks& blocks, const QRect& share) {
     }
 }
 
+// Advance widths of the standard Helvetica, in thousandths of the font size, for the characters from space to "~".
+constexpr short HelveticaWidths[] = {278,  278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,
+                                     556,  556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,
+                                     1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778,
+                                     667,  778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,
+                                     333,  556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,
+                                     556,  556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};
+
+int HelveticaWidth(QChar c) {
+    if (c.unicode() >= 32 && c.unicode() <= 126) return HelveticaWidths[c.unicode() - 32];
+    if (c == QChar(0xB7)) return 278;    // middle dot
+    return c == QChar(0xD7) ? 584 : 556; // the multiplication sign; others as a digit
+}
+
 // A page canvas in printer dots from the top-left corner of the printable area. The content stream's
 // coordinates are set up by the document so that one unit is one dot and y grows downwards.
 class PdfPageCanvas : public Canvas {
@@ -124,6 +138,16 @@ public:
                                (fill ? "B\n" : "S\n"));
     }
 
+    void Polygon(const std::vector<TPoint>& points) override {
+        if (points.size() < 3) return;
+        QByteArray path;
+        for (std::size_t i = 0; i < points.size(); ++i)
+            path += Number(points[i].X) + ' ' + Number(points[i].Y) + (i == 0 ? " m " : " l ");
+        const bool fill = Brush.Style == TBrushStyle::bsSolid;
+        Document.AppendContent((fill ? RgbOperands(Brush.Color) + " rg " : QByteArray()) + Stroke() + path +
+                               (fill ? "h B\n" : "h S\n"));
+    }
+
     void TextOut(int x, int y, const QString& text) override {
         TextRect({x, y, x + TextWidth(text), y + TextHeight(text)}, x, y, text);
     }
@@ -140,7 +164,12 @@ public:
                                " Tm (" + latin + ") Tj ET Q\n");
     }
 
-    int TextWidth(const QString& text) override { return static_cast<int>(text.size()) * FontSize() / 2; }
+    int TextWidth(const QString& text) override {
+        std::int64_t thousandths = 0;
+        for (QChar c : text)
+            thousandths += HelveticaWidth(c);
+        return static_cast<int>((thousandths * FontSize() + 999) / 1000);
+    }
 
     int TextHeight(const QString&) override { return FontSize(); }
 

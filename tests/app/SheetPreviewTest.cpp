@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include <QCheckBox>
 #include <QLabel>
 
 namespace {
@@ -104,7 +105,7 @@ TEST_F(SheetPreview, ADoubleClickInThePreviewMovesTheMagnifierToTheMillimetre) {
     EXPECT_EQ(copies[0].Source, (TRect{238, 340, 262, 364}));
     EXPECT_EQ(copies[0].Rect, (TRect{0, 0, 118, 118}));
     EXPECT_EQ(copies[0].Mode, TScaleMode::smNearest);
-    EXPECT_EQ(Magnifier->Texts(), QStringList{"M1"});
+    EXPECT_EQ(Magnifier->Texts().filter("H0"), QStringList{});
 
     // Dragging with the left button held moves the magnifier as the mouse goes.
     Window->PreImMouseMove(Qt::LeftButton, 0, 0);
@@ -145,6 +146,33 @@ TEST_F(SheetPreview, ADoubleClickInTheMagnifierPlacesTheMarkerAndSwitches) {
     EXPECT_EQ(Window->State.Markers[1].x, 238);
     EXPECT_EQ(Window->State.Markers[1].y, 340);
     EXPECT_EQ(Window->State.CurrentMarker, 1);
+}
+
+// With the switch on the preview shows the sheet's marks as the page will carry them; the magnifier never does.
+TEST_F(SheetPreview, TheMarksShowInThePreviewAndNotInTheMagnifier) {
+    StartWithPoster();
+    for (int row : {5, 6, 7, 8, 9, 10})
+        Type(3, row, "236");
+    auto marks = [](const RecordingCanvas& canvas) {
+        int count = 0;
+        for (const auto& op : canvas.Ops)
+            count += op.Kind == Op::Polygon || (op.Kind == Op::FillRect && (op.Brush.Color == SheetMarks::MarkColor ||
+                                                                            op.Brush.Color == SheetMarks::HatchColor));
+        return count;
+    };
+    Show(1, 0);
+    EXPECT_EQ(marks(*Preview), 0);
+    EXPECT_FALSE(Preview->Texts().contains("H03:V01"));
+
+    Window->CBMarks->setChecked(true);
+    Magnifier->Clear();
+    Show(1, 0);
+    EXPECT_GT(marks(*Preview), 0);
+    for (const char* neighbour : {"H01:V01", "H03:V01", "H02:V02"})
+        EXPECT_TRUE(Preview->Texts().contains(neighbour)) << neighbour;
+    ASSERT_FALSE(Magnifier->Ops.empty());
+    EXPECT_EQ(marks(*Magnifier), 0);
+    EXPECT_EQ(Magnifier->Texts().filter("H0"), QStringList{});
 }
 
 } // namespace

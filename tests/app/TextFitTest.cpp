@@ -87,13 +87,13 @@ protected:
         }
     }
 
-    // A label grown to its text covers none of the controls beside it.
-    static void ExpectCoversNoOther(const QLabel* label) {
-        for (QObject* other : label->parent()->children()) {
+    // A control grown to its text, or added to the window, covers none of the controls beside it.
+    static void ExpectCoversNoOther(const QWidget* control) {
+        for (QObject* other : control->parent()->children()) {
             auto* sibling = qobject_cast<QWidget*>(other);
-            if (!sibling || sibling == label || sibling->isHidden()) continue;
-            EXPECT_FALSE(label->geometry().intersects(sibling->geometry()))
-                << "\"" << label->text().toStdString() << "\" covers a " << sibling->metaObject()->className();
+            if (!sibling || sibling == control || sibling->isHidden()) continue;
+            EXPECT_FALSE(control->geometry().intersects(sibling->geometry()))
+                << "a " << control->metaObject()->className() << " covers a " << sibling->metaObject()->className();
         }
     }
 
@@ -101,6 +101,12 @@ protected:
     void ExpectControlCaptionsFit() {
         for (QLabel* label : Window->findChildren<QLabel*>()) {
             if (label->text().isEmpty()) continue;
+            if (label->wordWrap()) {
+                const QRect room = label->contentsRect();
+                const QRect used = QFontMetrics(label->font()).boundingRect(room, Qt::TextWordWrap, label->text());
+                EXPECT_TRUE(room.contains(used)) << "label \"" << label->text().toStdString() << "\"";
+                continue;
+            }
             EXPECT_LE(Advance(label->font(), label->text()), label->contentsRect().width())
                 << "label \"" << label->text().toStdString() << "\"";
         }
@@ -247,6 +253,28 @@ TEST_P(TextFit, TheSendingProgressIsWrittenWhole) {
         shown,
         QCoreApplication::translate("TFMain", "Передача %p%").replace(QStringLiteral("%p"), QStringLiteral("100")));
     EXPECT_TRUE(Window->LSending->isHidden());
+}
+
+// The assembly marks' switch and its note take a row of their own: every control keeps its place, none is covered,
+// and the switch is the last stop of the keyboard order, as it is the last row of the window.
+TEST_P(TextFit, TheAssemblySwitchAndItsNoteCoverNoControl) {
+    StartWithPicture(1000, 800);
+    Window->CBMarks->setChecked(true);
+    // The printer's own margins and no overlap leave no room between the sheets.
+    Type(3, 1, "10000");
+    ASSERT_FALSE(Window->LMarks->isHidden());
+    for (int row : {5, 6, 7, 8, 9, 10})
+        Type(3, row, "236");
+    ASSERT_TRUE(Window->LMarks->isHidden());
+    Type(3, 7, "100");
+    EXPECT_FALSE(Window->LMarks->isHidden());
+    ExpectCoversNoOther(Window->CBMarks);
+    ExpectCoversNoOther(Window->LMarks);
+    for (const QWidget* control : {static_cast<QWidget*>(Window->CBMarks), static_cast<QWidget*>(Window->LMarks)})
+        EXPECT_TRUE(Window->rect().contains(control->geometry()));
+    EXPECT_EQ(Window->BExit->nextInFocusChain(), Window->CBMarks);
+    EXPECT_EQ(Window->CBMarks->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    ExpectControlCaptionsFit();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TextFit,

@@ -12,7 +12,7 @@ RecordingCanvas::RecordingCanvas(int width, int height, TColor background)
       Raster(static_cast<std::size_t>(std::max(0, width) * std::max(0, height)), background) {}
 
 RecordingCanvas::Op RecordingCanvas::Record(OpKind kind) {
-    Op op{kind, {}, {}, 0, 0, 0, 0, {}, Pen, Brush, Font, TScaleMode::smSmooth};
+    Op op{kind, {}, {}, 0, 0, 0, 0, {}, Pen, Brush, Font, TScaleMode::smSmooth, {}};
     return op;
 }
 
@@ -54,6 +54,12 @@ void RecordingCanvas::Rectangle(const TRect& rect) {
 void RecordingCanvas::Ellipse(const TRect& box) {
     Op op = Record(OpKind::Ellipse);
     op.Rect = box;
+    Ops.push_back(op);
+}
+
+void RecordingCanvas::Polygon(const std::vector<TPoint>& points) {
+    Op op = Record(OpKind::Polygon);
+    op.Points = points;
     Ops.push_back(op);
 }
 

@@ -12,7 +12,7 @@
 // height 0 is 12 pixels high.
 class RecordingCanvas : public Canvas {
 public:
-    enum class OpKind { FillRect, Line, Rectangle, Ellipse, TextOut, TextRect, CopyRect };
+    enum class OpKind { FillRect, Line, Rectangle, Ellipse, Polygon, TextOut, TextRect, CopyRect };
 
     struct Op {
         OpKind Kind;
@@ -24,6 +24,7 @@ public:
         TBrush Brush;
         TFont Font;
         TScaleMode Mode = TScaleMode::smSmooth;
+        std::vector<TPoint> Points; // Polygon
     };
 
     explicit RecordingCanvas(int width = 0, int height = 0, TColor background = clWhite);
@@ -32,6 +33,7 @@ public:
     void Line(int x1, int y1, int x2, int y2) override;
     void Rectangle(const TRect& rect) override;
     void Ellipse(const TRect& box) override;
+    void Polygon(const std::vector<TPoint>& points) override;
     void TextOut(int x, int y, const QString& text) override;
     void TextRect(const TRect& clip, int x, int y, const QString& text) override;
     int TextWidth(const QString& text) override;

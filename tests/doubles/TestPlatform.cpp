@@ -1,5 +1,9 @@
 #include "TestPlatform.h"
 
+#include "PdfDocument.h"
+
+#include <QFile>
+
 namespace {
 
 // What a failure tells only a developer: never in the window.
@@ -85,7 +89,18 @@ bool TestPrinter::ExecuteSetupDialog(QWidget*) {
 
 std::unique_ptr<PrintDocument> TestPrinter::BeginDoc(StopCheck stopped) {
     if (!FailBeginDoc.isEmpty()) throw PrinterError(FailBeginDoc, FailureDetail);
-    return std::make_unique<RecordedDocument>(*this, std::move(stopped));
+    if (PdfFile.isEmpty()) return std::make_unique<RecordedDocument>(*this, std::move(stopped));
+    PdfPageSetup setup;
+    setup.DpiX = Caps.LogPixelsX;
+    setup.DpiY = Caps.LogPixelsY;
+    setup.PaperWidthPt = Caps.PhysicalWidth * 72.0 / Caps.LogPixelsX;
+    setup.PaperHeightPt = Caps.PhysicalHeight * 72.0 / Caps.LogPixelsY;
+    setup.OffsetX = Caps.PhysicalOffsetX;
+    setup.OffsetY = Caps.PhysicalOffsetY;
+    return std::make_unique<PdfDocument>(setup, [this](const QString& pdf, const SendingReport&) {
+        QFile::remove(PdfFile);
+        if (!QFile::copy(pdf, PdfFile)) throw PrinterError(QStringLiteral("cannot keep the PDF"), FailureDetail);
+    });
 }
 
 std::optional<QString> TestDesktop::ExecuteOpenDialog(QWidget*, const OpenDialogOptions& options) {

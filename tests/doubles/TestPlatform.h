@@ -43,6 +43,9 @@ public:
     std::vector<qint64> SendingSteps;
     qint64 SendingTotal = 0;
     std::function<void(qint64 sent)> DuringSending;
+    // When set, documents are not recorded but written by the program's PDF writer, whose EndDoc copies the finished
+    // file here.
+    QString PdfFile;
     // When set, BeginDoc, NewPage or EndDoc raise PrinterError with this reason (and a detail for stderr).
     QString FailBeginDoc, FailNewPage, FailEndDoc;
 };
