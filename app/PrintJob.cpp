@@ -108,7 +108,7 @@ void TFMain::EndJob() {
 void TFMain::WalkSheets(PrintDocument* document) {
     JobPages pages;
     if (document && CBMarks->isChecked()) {
-        Step(QStringLiteral("Не удалось напечатать лист"),
+        Step(tr("Не удалось напечатать лист"),
              [&] { MapOfPoster().Draw(document->PageCanvas(), *State.PictureBitmap); });
         pages.Pages = 1;
     }

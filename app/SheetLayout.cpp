@@ -147,10 +147,6 @@ bool TFMain::SheetRects(int i, int j, TRect& Source, TRect& Target, bool ForPrev
 
 namespace {
 
-QString SheetName(int i, int j) {
-    return QStringLiteral("H") + HexHeader(i + 1) + QStringLiteral(":V") + HexHeader(j + 1);
-}
-
 // A length of the output table in centimetres without trailing zeros: "120", "32.8".
 QString CentimetresText(const QString& cell) {
     QString text = cell.trimmed();
@@ -175,12 +171,12 @@ std::optional<SheetMarks> TFMain::MarksOf(int i, int j, int place, bool ForPrevi
         if (ni < 0 || nj < 0 || ni >= columns || nj >= rows || !SheetRects(ni, nj, s, t, false) || s.Width() <= 0 ||
             s.Height() <= 0)
             return QString();
-        return SheetName(ni, nj);
+        return SheetName(ni + 1, nj + 1);
     };
     SheetMarks marks;
     marks.Neighbours = {neighbour(i - 1, j), neighbour(i, j - 1), neighbour(i + 1, j), neighbour(i, j + 1)};
     marks.Target = target;
-    marks.Name = SheetName(i, j);
+    marks.Name = SheetName(i + 1, j + 1);
     const QString size = CentimetresText(O->GetCell(1, 1)) + QStringLiteral(" × ") + CentimetresText(O->GetCell(1, 2)) +
                          QStringLiteral(" cm");
     marks.Place = place > 0 ? QString::number(place) + QStringLiteral(" / ") + QString::number(GSel->MarkCount()) +
@@ -234,7 +230,7 @@ AssemblyMap TFMain::MapOfPoster() {
             if (!FitsInt(left + target.Width()) || !FitsInt(top + target.Height())) continue;
             map.Sheets.push_back({{static_cast<int>(left), static_cast<int>(top),
                                    static_cast<int>(left + target.Width()), static_cast<int>(top + target.Height())},
-                                  SheetName(i, j),
+                                  SheetName(i + 1, j + 1),
                                   GSel->IsMarked({i + 1, j + 1})});
         }
     return map;

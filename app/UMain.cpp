@@ -259,14 +259,14 @@ void TFMain::CreateControls() {
     connect(BExit, &QPushButton::clicked, this, &QWidget::close);
 
     // A row of its own below the buttons: the window's other controls keep their places.
-    CBMarks = new QCheckBox(QStringLiteral("&Метки для сборки"), this);
+    CBMarks = new QCheckBox(tr("&Метки для сборки"), this);
     CBMarks->setGeometry(8, 448, CBMarks->sizeHint().width(), 17);
     connect(CBMarks, &QCheckBox::toggled, this, [this] {
         UpdateMarksNote();
         if (GSel->RowCount() > 1) PostMessage(this, WM_SHOWSHEET, GSel->Col() - 1, GSel->Row() - 1);
     });
     const int noteLeft = CBMarks->geometry().right() + 9;
-    LMarks = MakeLabel(this, noteLeft, 446, 312 - noteLeft, 28, QStringLiteral("Для меток нужны поля или нахлест"));
+    LMarks = MakeLabel(this, noteLeft, 446, 312 - noteLeft, 28, tr("Для меток нужны поля или нахлест"));
     LMarks->setWordWrap(true);
     LMarks->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     LMarks->hide();

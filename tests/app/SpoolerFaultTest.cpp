@@ -380,7 +380,7 @@ TEST_F(SpoolerFaults, TheBuiltInPrinterDialogSpeaksTheWindowsLanguage) {
     const InstalledLanguage english = InstallProgramLanguage({QStringLiteral("en-US")});
     Break({"", {"--freeze"}, {"--thaw"}, Moment::BeforeChoosingAPrinter, {}, {}, true});
     DialogSeen seen;
-    AnswerNextDialog(seen, Broken, false);
+    const ModalDialogAnswer answer(RecordAndAnswer(seen, Broken, false));
     Window->BPrinterClick();
     for (const char* text : {"Printer", "The print spooler does not answer: only printing to PDF is available.",
                              "Printer:", "Paper:", "Orientation:", "Print to PDF", "Portrait", "Landscape"})
