@@ -2,6 +2,7 @@
 #include "FormatBuilders.h"
 #include "HeifDecoder.h"
 #include "PictureFile.h"
+#include "PictureTestSupport.h"
 
 #include <QFile>
 #include <bit>
@@ -346,15 +347,6 @@ TEST(HeifCanvases, DamagedItemTablesAndDataOutsideTheFile) {
         << "libheif writes a picture smaller than 64 x 64 as a grid of one tile coded at 64 x 64";
 }
 
-// The process's peak resident size, in bytes, from the kernel.
-std::int64_t PeakResident() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    return 0;
-}
-
 // Small files that make libheif allocate far more than the size their image declares: a 958-byte file whose grid
 // claims 26482 x 26980 pixels while its image declares 8 x 8 (libheif allocated the grid's canvas, 4 GB at its peak,
 // before it found that nothing fills it; in a second one, found later, the grid's data runs 7 bytes past the idat
@@ -378,16 +370,14 @@ TEST(HeifCanvases, PicturesLargerThanTheBoundAreRefusedBeforeDecoding) {
         const QByteArray bytes = file.readAll();
         EXPECT_EQ(Sizes(bytes), sizes);
 
-        QFile clearPeak(QStringLiteral("/proc/self/clear_refs"));
-        if (clearPeak.open(QIODevice::WriteOnly)) clearPeak.write("5"); // lets the peak start from here
-        const std::int64_t peakBefore = PeakResident();
+        const PeakMemoryGrowth peak;
         try {
             DecodeHeif(bytes, std::int64_t{256} << 20);
             ADD_FAILURE() << "decoded";
         } catch (const PictureError& e) {
             EXPECT_STREQ(e.what(), "the picture is too large for the memory limit");
         }
-        EXPECT_LT(PeakResident() - peakBefore, std::int64_t{256} << 20);
+        EXPECT_LT(peak.Bytes(), std::int64_t{256} << 20);
     }
 }
 
