@@ -381,4 +381,42 @@ TEST(HeifCanvases, PicturesLargerThanTheBoundAreRefusedBeforeDecoding) {
     }
 }
 
+// A grid whose canvas, as a 32-bit bitmap alone, fits the bound: libheif's planes of it and its RGB image come on
+// top, so it is refused before decoding, and the same grid a quarter of the size loads within a fifth more than the
+// bound.
+TEST(HeifCanvases, AGridCountsItsPlanesBesideTheBitmap) {
+    QImage eight(8, 8, QImage::Format_RGB32);
+    eight.fill(Qt::darkCyan);
+    const QByteArray encoded = HeifEncoded(eight); // a grid of one 64 x 64 tile, its data in the idat box
+    const qsizetype grid = encoded.indexOf("idat") + 4;
+    auto growing = [&](std::uint16_t side) {
+        QByteArray bytes = encoded;
+        for (const qsizetype at : {grid + 4, grid + 6}) {
+            bytes[at] = static_cast<char>(side >> 8);
+            bytes[at + 1] = static_cast<char>(side & 0xFF);
+        }
+        return bytes;
+    };
+    constexpr std::int64_t Bound = std::int64_t{64} << 20;
+    constexpr int Side = 4000; // 61 MiB as a bitmap
+    ASSERT_EQ(Sizes(growing(Side)), (SizeList{{64, 64}, {Side, Side}}));
+    {
+        const PeakMemoryGrowth peak;
+        try {
+            DecodeHeif(growing(Side), Bound);
+            ADD_FAILURE() << "decoded";
+        } catch (const PictureError& e) {
+            EXPECT_STREQ(e.what(), "the picture is too large for the memory limit");
+        }
+        EXPECT_LT(peak.Bytes(), std::int64_t{4} << 20);
+    }
+    const PeakMemoryGrowth peak;
+    try {
+        DecodeHeif(growing(Side / 2), Bound);
+    } catch (const PictureError&) {
+        // libheif refuses a canvas its tiles do not fill, after it allocated the canvas
+    }
+    EXPECT_LT(peak.Bytes(), Bound * 6 / 5 + (std::int64_t{4} << 20));
+}
+
 } // namespace
