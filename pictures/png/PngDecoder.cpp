@@ -102,7 +102,7 @@ int Passes(const PngHeader& header, PngPass (&passes)[7]) {
         return 1;
     }
     int count = 0;
-    for (int pass = 0; pass < 7; ++pass) {
+    for (png_uint_32 pass = 0; pass < 7; ++pass) {
         const PngPass each{PNG_PASS_COLS(header.Width, pass), PNG_PASS_ROWS(header.Height, pass),
                            PNG_PASS_START_COL(pass),          png_uint_32{1} << PNG_PASS_COL_SHIFT(pass),
                            PNG_PASS_START_ROW(pass),          png_uint_32{1} << PNG_PASS_ROW_SHIFT(pass)};
