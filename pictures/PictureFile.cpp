@@ -9,6 +9,7 @@
 #include "QtImageDecoder.h"
 #include "SvgDecoder.h"
 #include "gif/GifDecoder.h"
+#include "png/PngDecoder.h"
 #include "tiff/TiffDecoder.h"
 
 #include <QFile>
@@ -38,8 +39,12 @@ QByteArray ReadPictureBytes(const QString& path, std::int64_t memoryLimit) {
 
 using PictureLoader = LoadedPicture (*)(const QString& path, std::int64_t memoryLimit);
 
-template <QtImageFormat Format> LoadedPicture LoadWithQt(const QString& path, std::int64_t memoryLimit) {
-    return {DecodeWithQt(ReadPictureBytes(path, memoryLimit), Format, memoryLimit), {}};
+LoadedPicture LoadPng(const QString& path, std::int64_t memoryLimit) {
+    return {DecodePng(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
+}
+
+LoadedPicture LoadWebp(const QString& path, std::int64_t memoryLimit) {
+    return {DecodeWebp(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
 }
 
 LoadedPicture LoadJpeg(const QString& path, std::int64_t memoryLimit) {
@@ -84,20 +89,11 @@ struct PictureKind {
 };
 
 constexpr PictureKind PictureKinds[] = {
-    {QLatin1StringView("jpg"), LoadJpeg},
-    {QLatin1StringView("jpeg"), LoadJpeg},
-    {QLatin1StringView("bmp"), LoadBmp},
-    {QLatin1StringView("ico"), LoadIco},
-    {QLatin1StringView("emf"), LoadEmf},
-    {QLatin1StringView("wmf"), LoadWmf},
-    {QLatin1StringView("png"), LoadWithQt<QtImageFormat::Png>},
-    {QLatin1StringView("gif"), LoadGif},
-    {QLatin1StringView("tif"), LoadTiff},
-    {QLatin1StringView("tiff"), LoadTiff},
-    {QLatin1StringView("webp"), LoadWithQt<QtImageFormat::WebP>},
-    {QLatin1StringView("svg"), LoadSvg},
-    {QLatin1StringView("heic"), LoadHeif},
-    {QLatin1StringView("heif"), LoadHeif},
+    {QLatin1StringView("jpg"), LoadJpeg},  {QLatin1StringView("jpeg"), LoadJpeg}, {QLatin1StringView("bmp"), LoadBmp},
+    {QLatin1StringView("ico"), LoadIco},   {QLatin1StringView("emf"), LoadEmf},   {QLatin1StringView("wmf"), LoadWmf},
+    {QLatin1StringView("png"), LoadPng},   {QLatin1StringView("gif"), LoadGif},   {QLatin1StringView("tif"), LoadTiff},
+    {QLatin1StringView("tiff"), LoadTiff}, {QLatin1StringView("webp"), LoadWebp}, {QLatin1StringView("svg"), LoadSvg},
+    {QLatin1StringView("heic"), LoadHeif}, {QLatin1StringView("heif"), LoadHeif},
 };
 
 const PictureKind* KindOf(const QString& path) {

@@ -4,13 +4,11 @@
 #include <QImage>
 #include <cstdint>
 
-enum class QtImageFormat { Png, WebP };
-
-// Decodes a PNG or WebP file held in memory with Qt's reader for that format into an RGB32 image: the
-// first frame, turned upright by its Exif orientation, transparent parts white. 16-bit samples keep their
-// precision until the one step down to 8 bits. Raises PictureError for a damaged or unsupported file and, before
-// decoding, for a picture whose 32-bit bitmap would exceed memoryLimit (the reader's own image is held to it too).
-QImage DecodeWithQt(const QByteArray& file, QtImageFormat format, std::int64_t memoryLimit);
+// Decodes a WebP file held in memory with Qt's reader into an RGB32 image: the first frame, turned upright by its
+// Exif orientation, transparent parts white. Raises PictureError for a damaged or unsupported file and, before
+// decoding, for a picture whose 32-bit bitmap would exceed memoryLimit (the reader's own image is held to it too) or
+// an animation whose canvas would, counted twice.
+QImage DecodeWebp(const QByteArray& file, std::int64_t memoryLimit);
 
 // Qt's limit on the images its readers allocate is process-wide: held at a picture's memory limit while one of
 // these lives, for one read, and put back after.

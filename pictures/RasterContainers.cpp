@@ -44,3 +44,17 @@ int WebpOrientation(QByteArrayView file) {
     }
     return 1;
 }
+
+std::optional<QSize> WebpAnimationCanvas(QByteArrayView file) {
+    constexpr std::int64_t Chunk = 12, Payload = Chunk + 8, PayloadSize = 10;
+    constexpr std::uint8_t AnimationFlag = 0x02;
+    const LittleEndianBytes bytes(file);
+    if (!file.startsWith("RIFF") || !bytes.Holds(Chunk, 8 + PayloadSize) || file.sliced(8, 4) != "WEBP" ||
+        file.sliced(Chunk, 4) != "VP8X" || (bytes.U8(Payload) & AnimationFlag) == 0)
+        return std::nullopt;
+    // Width and height less one, 24 bits each.
+    auto dimension = [&](std::int64_t at) {
+        return 1 + static_cast<int>(bytes.U16(at) | std::uint32_t{bytes.U8(at + 2)} << 16);
+    };
+    return QSize(dimension(Payload + 4), dimension(Payload + 7));
+}

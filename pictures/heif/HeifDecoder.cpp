@@ -20,6 +20,19 @@ template <class T> using HeifPointer = std::unique_ptr<T, HeifRelease>;
 // How much larger than the picture a coded one may be a side without counting against the bound.
 constexpr std::int64_t CodingBlockPadding = 63;
 
+constexpr std::int64_t BitmapBytesPerPixel = 4;
+
+// A grid or an overlay is built on a canvas of planes at the depth of its images; with the RGB image libheif converts
+// it to (as large as the planes would be at full resolution), and then our bitmap, it is what the peak of a load is
+// made of. Chroma is counted at full resolution: libheif does not tell whether it is subsampled.
+void CheckDerivedCanvas(const HeifCanvas& canvas, const heif_image_handle* handle, std::int64_t memoryLimit) {
+    const std::int64_t sampleBytes = heif_image_handle_get_luma_bits_per_pixel(handle) > 8 ? 2 : 1;
+    const std::int64_t planes = 3 + (heif_image_handle_has_alpha_channel(handle) ? 1 : 0);
+    const std::int64_t bytesPerPixel = planes * sampleBytes + BitmapBytesPerPixel;
+    // Held to a fifth more than the bound, which a canvas counted as a bitmap alone is held to.
+    CheckPictureSize(canvas.Width, canvas.Height * bytesPerPixel, memoryLimit * 6 / 5 * BitmapBytesPerPixel);
+}
+
 void Check(heif_error error) {
     if (error.code != heif_error_Ok) throw PictureError(std::string("libheif: ") + error.message);
 }
@@ -48,6 +61,7 @@ QImage DecodeHeif(const QByteArray& file, std::int64_t memoryLimit) {
         const std::int64_t padding = canvas.Coded ? CodingBlockPadding : 0;
         CheckPictureSize(std::max<std::int64_t>(1, canvas.Width - padding),
                          std::max<std::int64_t>(1, canvas.Height - padding), memoryLimit);
+        if (!canvas.Coded) CheckDerivedCanvas(canvas, handle.get(), memoryLimit);
     }
 
     // libheif applies the rotation, mirroring and cropping of the file; its Exif orientation repeats them for

@@ -3,18 +3,14 @@
 #include "PictureFile.h"
 #include "QtImageDecoder.h"
 #include "gif/GifDecoder.h"
+#include "png/PngDecoder.h"
 #include "tiff/TiffDecoder.h"
 
-// The input through each raster reader that decodes a whole file in memory: Qt's readers, libtiff and giflib.
+// The input through each raster reader that decodes a whole file in memory: libpng, Qt's WebP reader, libtiff and
+// giflib.
 void FuzzQtImage(FuzzInput input) {
     const QByteArray bytes = Bytes(input);
-    for (QtImageFormat format : {QtImageFormat::Png, QtImageFormat::WebP}) {
-        try {
-            CheckDecoded(DecodeWithQt(bytes, format, FuzzMemoryLimit));
-        } catch (const PictureError&) {
-        }
-    }
-    for (auto decode : {DecodeTiff, DecodeGif}) {
+    for (auto decode : {DecodePng, DecodeWebp, DecodeTiff, DecodeGif}) {
         try {
             CheckDecoded(decode(bytes, FuzzMemoryLimit));
         } catch (const PictureError&) {

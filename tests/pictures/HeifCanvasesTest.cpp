@@ -2,6 +2,7 @@
 #include "FormatBuilders.h"
 #include "HeifDecoder.h"
 #include "PictureFile.h"
+#include "PictureTestSupport.h"
 
 #include <QFile>
 #include <bit>
@@ -346,15 +347,6 @@ TEST(HeifCanvases, DamagedItemTablesAndDataOutsideTheFile) {
         << "libheif writes a picture smaller than 64 x 64 as a grid of one tile coded at 64 x 64";
 }
 
-// The process's peak resident size, in bytes, from the kernel.
-std::int64_t PeakResident() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    return 0;
-}
-
 // Small files that make libheif allocate far more than the size their image declares: a 958-byte file whose grid
 // claims 26482 x 26980 pixels while its image declares 8 x 8 (libheif allocated the grid's canvas, 4 GB at its peak,
 // before it found that nothing fills it; in a second one, found later, the grid's data runs 7 bytes past the idat
@@ -378,17 +370,53 @@ TEST(HeifCanvases, PicturesLargerThanTheBoundAreRefusedBeforeDecoding) {
         const QByteArray bytes = file.readAll();
         EXPECT_EQ(Sizes(bytes), sizes);
 
-        QFile clearPeak(QStringLiteral("/proc/self/clear_refs"));
-        if (clearPeak.open(QIODevice::WriteOnly)) clearPeak.write("5"); // lets the peak start from here
-        const std::int64_t peakBefore = PeakResident();
+        const PeakMemoryGrowth peak;
         try {
             DecodeHeif(bytes, std::int64_t{256} << 20);
             ADD_FAILURE() << "decoded";
         } catch (const PictureError& e) {
             EXPECT_STREQ(e.what(), "the picture is too large for the memory limit");
         }
-        EXPECT_LT(PeakResident() - peakBefore, std::int64_t{256} << 20);
+        EXPECT_LT(peak.Bytes(), std::int64_t{256} << 20);
     }
+}
+
+// A grid whose canvas, as a 32-bit bitmap alone, fits the bound: libheif's planes of it and its RGB image come on
+// top, so it is refused before decoding, and the same grid a quarter of the size loads within a fifth more than the
+// bound.
+TEST(HeifCanvases, AGridCountsItsPlanesBesideTheBitmap) {
+    QImage eight(8, 8, QImage::Format_RGB32);
+    eight.fill(Qt::darkCyan);
+    const QByteArray encoded = HeifEncoded(eight); // a grid of one 64 x 64 tile, its data in the idat box
+    const qsizetype grid = encoded.indexOf("idat") + 4;
+    auto growing = [&](std::uint16_t side) {
+        QByteArray bytes = encoded;
+        for (const qsizetype at : {grid + 4, grid + 6}) {
+            bytes[at] = static_cast<char>(side >> 8);
+            bytes[at + 1] = static_cast<char>(side & 0xFF);
+        }
+        return bytes;
+    };
+    constexpr std::int64_t Bound = std::int64_t{64} << 20;
+    constexpr int Side = 4000; // 61 MiB as a bitmap
+    ASSERT_EQ(Sizes(growing(Side)), (SizeList{{64, 64}, {Side, Side}}));
+    {
+        const PeakMemoryGrowth peak;
+        try {
+            DecodeHeif(growing(Side), Bound);
+            ADD_FAILURE() << "decoded";
+        } catch (const PictureError& e) {
+            EXPECT_STREQ(e.what(), "the picture is too large for the memory limit");
+        }
+        EXPECT_LT(peak.Bytes(), std::int64_t{4} << 20);
+    }
+    const PeakMemoryGrowth peak;
+    try {
+        DecodeHeif(growing(Side / 2), Bound);
+    } catch (const PictureError&) {
+        // libheif refuses a canvas its tiles do not fill, after it allocated the canvas
+    }
+    EXPECT_LT(peak.Bytes(), Bound * 6 / 5 + (std::int64_t{4} << 20));
 }
 
 } // namespace

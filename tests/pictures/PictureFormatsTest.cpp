@@ -181,6 +181,37 @@ TEST_F(PictureFormats, HugeHeadersAreRefusedBeforeDecoding) {
     }
 }
 
+// An animated file of 140 bytes whose canvas is 16384 x 16384 (1 GiB of bitmap): refused from its header under a
+// smaller bound, and one whose canvas fits loaded within a fifth more than the bound: Qt paints the frames on a copy
+// of its canvas, so the canvas counts twice.
+TEST_F(PictureFormats, AnimatedWebpCanvasesAreHeldToTheBound) {
+    QImage pixel(1, 1, QImage::Format_ARGB32);
+    pixel.fill(QColor(10, 20, 30, 128));
+    const QByteArray webp = QtWritten(pixel, "webp", 100);
+    constexpr std::int64_t Bound = std::int64_t{64} << 20;
+    {
+        const QByteArray bomb = MakeExtendedWebp(webp, 16384, 16384, true);
+        ASSERT_LT(bomb.size(), 200);
+        const QString path = Write("bomb.webp", bomb);
+        const PeakMemoryGrowth peak;
+        try {
+            LoadPictureFile(path, Bound);
+            ADD_FAILURE() << "loaded";
+        } catch (const PictureError& e) {
+            EXPECT_EQ(e.what(), TooLarge);
+        }
+        EXPECT_LT(peak.Bytes(), std::int64_t{4} << 20);
+    }
+    constexpr int Side = 2800; // 30 MiB of bitmap, twice
+    EXPECT_THROW(LoadPictureFile(Write("wide.webp", MakeExtendedWebp(webp, 4000, 4000, true)), Bound), PictureError);
+    const QString path = Write("canvas.webp", MakeExtendedWebp(webp, Side, Side, true));
+    const PeakMemoryGrowth peak;
+    const QImage image = LoadPictureFile(path, Bound).Image;
+    EXPECT_EQ(image.size(), QSize(Side, Side));
+    EXPECT_EQ(image.pixel(Side - 1, Side - 1), qRgb(255, 255, 255));
+    EXPECT_LT(peak.Bytes(), Bound * 6 / 5 + (std::int64_t{4} << 20));
+}
+
 // 16-bit grey levels 0, 64, 128, ... opaque and at alpha 40000, composited over white and rounded to 8 bits once.
 TEST_F(PictureFormats, SixteenBitSamplesAreRoundedOnce) {
     constexpr int Width = 1024, Alpha = 40000;

@@ -169,3 +169,26 @@ QString PictureFileFixture::Write(const QString& name, const QByteArray& bytes) 
         ADD_FAILURE() << "cannot write " << path.toStdString();
     return path;
 }
+
+namespace {
+
+// The process's peak resident size, in bytes, from the kernel.
+std::int64_t PeakResident() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+
+} // namespace
+
+PeakMemoryGrowth::PeakMemoryGrowth() {
+    QFile clearPeak(QStringLiteral("/proc/self/clear_refs"));
+    if (clearPeak.open(QIODevice::WriteOnly)) clearPeak.write("5");
+    Start = PeakResident();
+}
+
+std::int64_t PeakMemoryGrowth::Bytes() const {
+    return PeakResident() - Start;
+}

@@ -19,6 +19,16 @@ int MaxChannelDifference(const QImage& a, const QImage& b);
 // The reference picture drawn over white by Qt, as a printed page would show it.
 QImage OverWhite(const QImage& picture);
 
+// The growth of the process's peak resident size since it was made (it resets the kernel's peak to the present).
+class PeakMemoryGrowth {
+public:
+    PeakMemoryGrowth();
+    std::int64_t Bytes() const;
+
+private:
+    std::int64_t Start;
+};
+
 // Little-endian fields for hand-made files.
 void AppendU16(QByteArray& bytes, std::uint32_t value);
 void AppendU32(QByteArray& bytes, std::uint32_t value);
