@@ -357,10 +357,6 @@ Exit status: 0 done, 2 wrong usage, 3 picture cannot be read, 4 a value that can
         <translation>Printer</translation>
     </message>
     <message>
-        <source>Диспетчер печати не отвечает: доступна только печать в PDF.</source>
-        <translation>The print spooler does not answer: only printing to PDF is available.</translation>
-    </message>
-    <message>
         <source>Принтер:</source>
         <translation>Printer:</translation>
     </message>
@@ -379,6 +375,89 @@ Exit status: 0 done, 2 wrong usage, 3 picture cannot be read, 4 a value that can
     <message>
         <source>Ориентация:</source>
         <translation>Orientation:</translation>
+    </message>
+    <message>
+        <source>Служба печати не отвечает: доступна только печать в PDF.</source>
+        <translation>The print spooler does not answer: only printing to PDF is available.</translation>
+    </message>
+</context>
+<context>
+    <name>PrinterError</name>
+    <message>
+        <source>Служба печати сообщила об ошибке.</source>
+        <translation>The print spooler reported an error.</translation>
+    </message>
+    <message>
+        <source>Служба печати не приняла документ.</source>
+        <translation>The print spooler did not accept the document.</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать временный файл документа.</source>
+        <translation>The document&apos;s temporary file could not be read.</translation>
+    </message>
+    <message>
+        <source>Принтер не отвечает.</source>
+        <translation>The printer does not answer.</translation>
+    </message>
+    <message>
+        <source>Принтер не сообщает размер бумаги.</source>
+        <translation>The printer does not tell its paper size.</translation>
+    </message>
+    <message>
+        <source>Принтер «%1» не найден: возможно, его удалили.</source>
+        <translation>The printer “%1” was not found: it may have been removed.</translation>
+    </message>
+    <message>
+        <source>Служба печати перестала принимать документ.</source>
+        <translation>The print spooler stopped accepting the document.</translation>
+    </message>
+    <message>
+        <source>Не удалось заменить файл «%1».</source>
+        <translation>The file “%1” could not be replaced.</translation>
+    </message>
+    <message>
+        <source>Не удалось записать файл «%1».</source>
+        <translation>The file “%1” could not be written.</translation>
+    </message>
+    <message>
+        <source>Не выбран файл для документа PDF.</source>
+        <translation>No file was chosen for the PDF document.</translation>
+    </message>
+    <message>
+        <source>Не удалось записать временный файл документа в папку «%1».</source>
+        <translation>The document&apos;s temporary file could not be written in the folder “%1”.</translation>
+    </message>
+    <message>
+        <source>Документ уже закрыт.</source>
+        <translation>The document is already closed.</translation>
+    </message>
+    <message>
+        <source>Не хватает памяти, чтобы сжать картинку для печати.</source>
+        <translation>There is not enough memory to compress the picture for printing.</translation>
+    </message>
+    <message>
+        <source>Не хватает памяти, чтобы подготовить картинку к печати.</source>
+        <translation>There is not enough memory to prepare the picture for printing.</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать картинку из её файла JPEG для печати.</source>
+        <translation>The picture could not be read from its JPEG file for printing.</translation>
+    </message>
+    <message>
+        <source>Принтер не сообщает размер бумаги или разрешение.</source>
+        <translation>The printer does not tell its paper size or resolution.</translation>
+    </message>
+    <message>
+        <source>Не удалось создать временный файл документа в папке «%1».</source>
+        <translation>The document&apos;s temporary file could not be created in the folder “%1”.</translation>
+    </message>
+    <message>
+        <source>Служба печати не отвечает.</source>
+        <translation>The print spooler does not answer.</translation>
+    </message>
+    <message>
+        <source>Запрос к службе печати отменён.</source>
+        <translation>The request to the print spooler was cancelled.</translation>
     </message>
 </context>
 <context>
@@ -617,6 +696,22 @@ Exit status: 0 done, 2 wrong usage, 3 picture cannot be read, 4 a value that can
     <message>
         <source>В&amp;ыход</source>
         <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>Не хватает памяти.</source>
+        <translation>There is not enough memory.</translation>
+    </message>
+    <message>
+        <source>Внутренняя ошибка программы.</source>
+        <translation>An internal error of the program.</translation>
+    </message>
+    <message>
+        <source>&amp;Метки для сборки</source>
+        <translation>Assembly &amp;marks</translation>
+    </message>
+    <message>
+        <source>Для меток нужны поля или нахлест</source>
+        <translation>Marks need margins or overlaps</translation>
     </message>
 </context>
 </TS>
