@@ -21,10 +21,6 @@ constexpr qsizetype SpacingOffset = 72;
 constexpr qsizetype FixedPart = 76;
 constexpr std::uint32_t VerticalSpacing = 0x2000; // ETO_PDY: two values of spacing a character
 
-std::uint32_t U32(QByteArrayView bytes, qsizetype offset) {
-    return qFromLittleEndian<std::uint32_t>(bytes.data() + offset);
-}
-
 QString Decoded(const std::optional<EmfFont>& font, QByteArrayView text) {
     if (!font) return DecodeCharsetText(text, AnsiCharset); // a stock font: the system's ANSI code page
     // Symbol fonts index their glyphs by byte, whatever the character set the file names.
@@ -36,10 +32,10 @@ QString Decoded(const std::optional<EmfFont>& font, QByteArrayView text) {
 std::optional<QByteArray> Widened(QByteArrayView record, const std::optional<EmfFont>& font) {
     const qsizetype size = record.size();
     if (size < FixedPart) return std::nullopt;
-    const qsizetype chars = U32(record, CharsOffset);
-    const qsizetype start = U32(record, StringOffset);
-    const qsizetype spacingAt = U32(record, SpacingOffset);
-    const qsizetype spacingBytes = chars * (U32(record, OptionsOffset) & VerticalSpacing ? 8 : 4);
+    const qsizetype chars = EmfU32(record, CharsOffset);
+    const qsizetype start = EmfU32(record, StringOffset);
+    const qsizetype spacingAt = EmfU32(record, SpacingOffset);
+    const qsizetype spacingBytes = chars * (EmfU32(record, OptionsOffset) & VerticalSpacing ? 8 : 4);
     if (start < FixedPart || start > size || chars > size - start) return std::nullopt;
     const bool spaced = spacingAt != 0;
     if (spaced && (spacingAt < FixedPart || spacingAt > size || spacingBytes > size - spacingAt)) return std::nullopt;
@@ -64,17 +60,12 @@ QByteArray WidenAnsiText(const QByteArray& records) {
     EmfFontTracker fonts;
     QByteArray widened;
     widened.reserve(records.size());
-    qsizetype offset = 0;
-    while (offset + 8 <= records.size()) {
-        const std::uint32_t type = U32(records, offset);
-        const qsizetype size = U32(records, offset + 4);
-        if (size < 8 || size > records.size() - offset) break; // past the end record, which ReadEmf checked
+    const qsizetype end = WalkEmfRecords(records, [&](qsizetype offset, std::uint32_t type, qsizetype size) {
         fonts.Follow(records, offset, type, size);
         const QByteArrayView record = QByteArrayView(records).sliced(offset, size);
         const std::optional<QByteArray> wide = type == ExtTextOutA ? Widened(record, fonts.Selected()) : std::nullopt;
         widened.append(wide ? QByteArrayView(*wide) : record);
-        offset += size;
-    }
-    widened.append(QByteArrayView(records).sliced(offset));
+    });
+    widened.append(QByteArrayView(records).sliced(end));
     return widened;
 }

@@ -1,6 +1,5 @@
 #include "EmfFonts.h"
 
-#include <QtEndian>
 
 namespace {
 
@@ -10,10 +9,6 @@ constexpr std::uint32_t DeleteObject = 40;
 constexpr std::uint32_t CreatePen = 38, CreateBrush = 39, CreatePalette = 49, ExtCreatePen = 95;
 constexpr std::uint32_t CreateMonoBrush = 93, CreateDibPatternBrush = 94;
 constexpr qsizetype ObjectIndexOffset = 8;
-
-std::uint32_t U32(const QByteArray& bytes, qsizetype offset) {
-    return qFromLittleEndian<std::uint32_t>(bytes.constData() + offset);
-}
 
 } // namespace
 
@@ -25,7 +20,7 @@ EmfFont EmfFontOf(const QByteArray& records, qsizetype record) {
 
 void EmfFontTracker::Follow(const QByteArray& records, qsizetype offset, std::uint32_t type, qsizetype size) {
     if (size < ObjectIndexOffset + 4) return;
-    const std::uint32_t index = U32(records, offset + ObjectIndexOffset);
+    const std::uint32_t index = EmfU32(records, offset + ObjectIndexOffset);
     if (type == EmfExtCreateFont && size >= EmfFontFaceOffset + EmfFontFaceBytes) {
         Fonts.insert(index, EmfFontOf(records, offset));
     } else if (type == DeleteObject || type == CreatePen || type == CreateBrush || type == CreatePalette ||

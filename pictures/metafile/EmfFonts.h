@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
+#include <QtEndian>
 #include <cstdint>
 #include <optional>
 
@@ -11,6 +13,25 @@ inline constexpr std::uint32_t EmfExtCreateFont = 82;
 inline constexpr qsizetype EmfFontCharsetOffset = 12 + 23;
 inline constexpr qsizetype EmfFontFaceOffset = 12 + 28;
 inline constexpr qsizetype EmfFontFaceBytes = 64;
+
+// A little-endian 32-bit value at offset.
+inline std::uint32_t EmfU32(QByteArrayView bytes, qsizetype offset) {
+    return qFromLittleEndian<std::uint32_t>(bytes.data() + offset);
+}
+
+// Calls visit(offset, type, size) for each record in turn; returns where the walk ended: the end of records, or the
+// first record whose size does not fit them (past the end record, which ReadEmf checked).
+template <class Visit> qsizetype WalkEmfRecords(const QByteArray& records, Visit visit) {
+    qsizetype offset = 0;
+    while (offset + 8 <= records.size()) {
+        const std::uint32_t type = EmfU32(records, offset);
+        const qsizetype size = EmfU32(records, offset + 4);
+        if (size < 8 || size > records.size() - offset) break;
+        visit(offset, type, size);
+        offset += size;
+    }
+    return offset;
+}
 
 // What a font record says about how the text drawn in it reads.
 struct EmfFont {

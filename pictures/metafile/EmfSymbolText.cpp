@@ -14,10 +14,6 @@ constexpr std::uint32_t ExtTextOutW = 84;
 constexpr qsizetype CharsOffset = 44;
 constexpr qsizetype StringOffset = 48;
 
-std::uint32_t U32(const QByteArray& bytes, qsizetype offset) {
-    return qFromLittleEndian<std::uint32_t>(bytes.constData() + offset);
-}
-
 // The dingbat font that a font's text is drawn in, if it is one.
 std::optional<SymbolFont> DingbatsOf(const EmfFont& font) {
     const std::optional<SymbolFont> symbols = SymbolFontNamed(font.Face);
@@ -36,8 +32,8 @@ void SetFamily(QByteArray& records, qsizetype record, SymbolFont font) {
 
 // Replaces the codes of the text in place: a symbol font's codes are 0x20 to 0xFF, or those plus 0xF000.
 void MapText(QByteArray& records, qsizetype record, qsizetype size, SymbolFont font) {
-    const qsizetype chars = U32(records, record + CharsOffset);
-    const qsizetype start = U32(records, record + StringOffset);
+    const qsizetype chars = EmfU32(records, record + CharsOffset);
+    const qsizetype start = EmfU32(records, record + StringOffset);
     if (start < StringOffset || start > size || chars > (size - start) / 2) return;
     for (qsizetype i = 0; i < chars; ++i) {
         char* unit = records.data() + record + start + 2 * i;
@@ -52,11 +48,7 @@ void MapText(QByteArray& records, qsizetype record, qsizetype size, SymbolFont f
 
 void MapDingbatText(QByteArray& records) {
     EmfFontTracker fonts;
-    qsizetype offset = 0;
-    while (offset + 8 <= records.size()) {
-        const std::uint32_t type = U32(records, offset);
-        const qsizetype size = U32(records, offset + 4);
-        if (size < 8 || size > records.size() - offset) return; // past the end record, which ReadEmf checked
+    WalkEmfRecords(records, [&](qsizetype offset, std::uint32_t type, qsizetype size) {
         fonts.Follow(records, offset, type, size);
         if (type == EmfExtCreateFont && size >= EmfFontFaceOffset + EmfFontFaceBytes) {
             // Followed first: the tracker keeps the face the file names.
@@ -66,6 +58,5 @@ void MapDingbatText(QByteArray& records) {
             if (const std::optional<SymbolFont> dingbats = DingbatsOf(*fonts.Selected()))
                 MapText(records, offset, size, *dingbats);
         }
-        offset += size;
-    }
+    });
 }
