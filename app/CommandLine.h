@@ -52,6 +52,7 @@ struct PosterRequest {
     std::optional<QPageSize> Paper;
     bool Landscape = false;
     std::vector<SheetRange> Sheets; // every sheet when empty
+    bool Marks = false;             // the assembly marks and map
     bool Help = false;
     bool Version = false;
 

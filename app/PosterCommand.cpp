@@ -271,6 +271,7 @@ private:
                 Out << '\r' << CommandLine::tr("Печать: %1%").arg(percent);
                 Out.flush();
             });
+        Window->CBMarks->setChecked(Request.Marks);
         Window->BPrintClick(Window->BPrint);
         if (shown >= 0) Out << '\n';
         Out.flush();

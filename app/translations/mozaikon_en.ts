@@ -341,6 +341,10 @@ Exit status: 0 done, 2 wrong usage, 3 picture cannot be read, 4 a value that can
         <source>печать не удалась: %1</source>
         <translation>printing failed: %1</translation>
     </message>
+    <message>
+        <source>метки для сборки на листах и схема сборки первой страницей</source>
+        <translation>assembly marks on the sheets and the assembly map as the first page</translation>
+    </message>
 </context>
 <context>
     <name>CupsPrinterServices</name>

@@ -178,6 +178,20 @@ TEST(CommandLine, MakesTheSamePagesAsTheWindowWorkedByHand) {
              w.ToggleSheet(3, 2);
          },
          3},
+        {"assembly marks and their map, with overlap and margins",
+         false,
+         {"--width", "50cm", "--paper", "A4", "--overlap", "1cm", "--margins", "1cm", "--marks"},
+         QPageSize(QPageSize::A4),
+         QPageLayout::Portrait,
+         [](UserWindow& w) {
+             for (int row = 7; row <= 10; ++row)
+                 w.Type(1, row, "1");
+             w.Type(1, 5, "1");
+             w.Type(1, 6, "1");
+             w.Type(1, 1, "50");
+             w.Main->CBMarks->setChecked(true);
+         },
+         1 + 3 * 2},
         {"an SVG at its own size on a paper of its own",
          true,
          {"--scale", "100%", "--paper", "100x150mm"},
