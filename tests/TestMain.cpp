@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #ifdef MOZAIKON_ADDRESS_SANITIZER
-// x265, through which libheif writes the tests' HEIC files, keeps a few buffers of its own after its encoder is
-// released (each one released here); the leak check is for our code.
+// The leak check is for our code. Libraries keep blocks of their own unreachable: x265, through which libheif writes
+// the tests' HEIC files, after its encoder is released; fontconfig, which librsvg asks for fonts when an SVG has text;
+// libxml2, when librsvg stops it in an entity that expands too far; D-Bus, which Qt's X11 platform opens (each one
+// seen here).
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libx265.so\n";
+    return "leak:libx265.so\nleak:libfontconfig.so\nleak:libxml2.so\nleak:libdbus-1.so\n";
 }
 #endif
 

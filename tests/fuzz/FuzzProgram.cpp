@@ -9,11 +9,12 @@
 
 // The libFuzzer program of one target; the build names the target in MOZAIKON_FUZZ_TARGET.
 
-// The leak check is for our code. fontconfig, which Qt asks for fonts the first time an SVG has text, keeps a few
+// The leak check is for our code. fontconfig, which librsvg asks for fonts the first time an SVG has text, keeps a few
 // blocks of its own configuration unreachable; libheif's AV1 decoder loses the data it handed to dav1d when dav1d
-// refuses it (each one seen here).
+// refuses it; libxml2 loses the entity values it was reading when librsvg stops it in an entity that expands too far
+// (each one seen here).
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libdav1d.so\n";
+    return "leak:libfontconfig.so\nleak:libdav1d.so\nleak:libxml2.so\n";
 }
 
 namespace {
