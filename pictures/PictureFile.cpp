@@ -39,24 +39,14 @@ QByteArray ReadPictureBytes(const QString& path, std::int64_t memoryLimit) {
 
 using PictureLoader = LoadedPicture (*)(const QString& path, std::int64_t memoryLimit);
 
-LoadedPicture LoadPng(const QString& path, std::int64_t memoryLimit) {
-    return {DecodePng(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
-}
-
-LoadedPicture LoadWebp(const QString& path, std::int64_t memoryLimit) {
-    return {DecodeWebp(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
+// A format whose decoder reads the file's bytes.
+template <QImage (*Decode)(const QByteArray&, std::int64_t)>
+LoadedPicture LoadDecoded(const QString& path, std::int64_t memoryLimit) {
+    return {Decode(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
 }
 
 LoadedPicture LoadJpeg(const QString& path, std::int64_t memoryLimit) {
     return DecodeJpeg(ReadPictureBytes(path, memoryLimit), memoryLimit);
-}
-
-LoadedPicture LoadBmp(const QString& path, std::int64_t memoryLimit) {
-    return {DecodeBmp(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
-}
-
-LoadedPicture LoadIco(const QString& path, std::int64_t memoryLimit) {
-    return {DecodeIco(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
 }
 
 LoadedPicture LoadEmf(const QString& path, std::int64_t memoryLimit) {
@@ -71,29 +61,26 @@ LoadedPicture LoadSvg(const QString& path, std::int64_t memoryLimit) {
     return {RenderSvg(ReadPictureBytes(path, memoryLimit), path, memoryLimit), {}};
 }
 
-LoadedPicture LoadGif(const QString& path, std::int64_t memoryLimit) {
-    return {DecodeGif(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
-}
-
-LoadedPicture LoadTiff(const QString& path, std::int64_t memoryLimit) {
-    return {DecodeTiff(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
-}
-
-LoadedPicture LoadHeif(const QString& path, std::int64_t memoryLimit) {
-    return {DecodeHeif(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
-}
-
 struct PictureKind {
     QLatin1StringView Extension; // in lower case
     PictureLoader Load;
 };
 
 constexpr PictureKind PictureKinds[] = {
-    {QLatin1StringView("jpg"), LoadJpeg},  {QLatin1StringView("jpeg"), LoadJpeg}, {QLatin1StringView("bmp"), LoadBmp},
-    {QLatin1StringView("ico"), LoadIco},   {QLatin1StringView("emf"), LoadEmf},   {QLatin1StringView("wmf"), LoadWmf},
-    {QLatin1StringView("png"), LoadPng},   {QLatin1StringView("gif"), LoadGif},   {QLatin1StringView("tif"), LoadTiff},
-    {QLatin1StringView("tiff"), LoadTiff}, {QLatin1StringView("webp"), LoadWebp}, {QLatin1StringView("svg"), LoadSvg},
-    {QLatin1StringView("heic"), LoadHeif}, {QLatin1StringView("heif"), LoadHeif},
+    {QLatin1StringView("jpg"), LoadJpeg},
+    {QLatin1StringView("jpeg"), LoadJpeg},
+    {QLatin1StringView("bmp"), LoadDecoded<DecodeBmp>},
+    {QLatin1StringView("ico"), LoadDecoded<DecodeIco>},
+    {QLatin1StringView("emf"), LoadEmf},
+    {QLatin1StringView("wmf"), LoadWmf},
+    {QLatin1StringView("png"), LoadDecoded<DecodePng>},
+    {QLatin1StringView("gif"), LoadDecoded<DecodeGif>},
+    {QLatin1StringView("tif"), LoadDecoded<DecodeTiff>},
+    {QLatin1StringView("tiff"), LoadDecoded<DecodeTiff>},
+    {QLatin1StringView("webp"), LoadDecoded<DecodeWebp>},
+    {QLatin1StringView("svg"), LoadSvg},
+    {QLatin1StringView("heic"), LoadDecoded<DecodeHeif>},
+    {QLatin1StringView("heif"), LoadDecoded<DecodeHeif>},
 };
 
 const PictureKind* KindOf(const QString& path) {
