@@ -178,18 +178,6 @@ DeviceCaps CapsOf(Media media, std::pair<int, int> dpi, QPageLayout::Orientation
     return caps;
 }
 
-PdfPageSetup SetupOf(const DeviceCaps& caps) {
-    PdfPageSetup setup;
-    setup.DpiX = caps.LogPixelsX;
-    setup.DpiY = caps.LogPixelsY;
-    if (setup.DpiX <= 0 || setup.DpiY <= 0) return setup;
-    setup.PaperWidthPt = caps.PhysicalWidth * 72.0 / caps.LogPixelsX;
-    setup.PaperHeightPt = caps.PhysicalHeight * 72.0 / caps.LogPixelsY;
-    setup.OffsetX = caps.PhysicalOffsetX;
-    setup.OffsetY = caps.PhysicalOffsetY;
-    return setup;
-}
-
 using ClosingFlag = std::shared_ptr<std::atomic<bool>>;
 
 KeepWaiting UntilClosing(const ClosingFlag& closing) {
@@ -514,7 +502,7 @@ std::unique_ptr<PrintDocument> CupsPrinterServices::BeginDoc(StopCheck stopped) 
         if (!target)
             throw PrinterError(QCoreApplication::translate("PrinterError", "Не выбран файл для документа PDF."));
         return std::make_unique<PdfDocument>(
-            SetupOf(Capabilities()),
+            PdfPageSetupOf(Capabilities()),
             [target = *target](const QString& pdf, const SendingReport&) { SaveAs(target, pdf); }, JpegRows);
     }
     // Asked afresh: the metrics kept for drawing cannot tell whether the printer is still there.
@@ -522,7 +510,7 @@ std::unique_ptr<PrintDocument> CupsPrinterServices::BeginDoc(StopCheck stopped) 
     const QByteArray media = AskMetrics(WhileWaiting::HandleEvents, keepWaiting);
     SilentSince.invalidate();
     return std::make_unique<PdfDocument>(
-        SetupOf(*LastCaps),
+        PdfPageSetupOf(*LastCaps),
         [name = Current.Name, media, keepWaiting](const QString& pdf, const SendingReport& report) {
             SubmitToSpooler(name, media, pdf, report, keepWaiting);
         },

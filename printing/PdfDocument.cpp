@@ -214,6 +214,18 @@ private:
 
 } // namespace
 
+PdfPageSetup PdfPageSetupOf(const DeviceCaps& caps) {
+    PdfPageSetup setup;
+    setup.DpiX = caps.LogPixelsX;
+    setup.DpiY = caps.LogPixelsY;
+    if (setup.DpiX <= 0 || setup.DpiY <= 0) return setup;
+    setup.PaperWidthPt = caps.PhysicalWidth * 72.0 / caps.LogPixelsX;
+    setup.PaperHeightPt = caps.PhysicalHeight * 72.0 / caps.LogPixelsY;
+    setup.OffsetX = caps.PhysicalOffsetX;
+    setup.OffsetY = caps.PhysicalOffsetY;
+    return setup;
+}
+
 PdfDocument::PdfDocument(const PdfPageSetup& setup, Delivery deliver, std::shared_ptr<JpegRowMemory> rowMemory)
     : Setup(setup), Deliver(std::move(deliver)), RowMemory(std::move(rowMemory)) {
     if (setup.DpiX <= 0 || setup.DpiY <= 0 || setup.PaperWidthPt <= 0 || setup.PaperHeightPt <= 0)

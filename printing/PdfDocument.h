@@ -19,6 +19,9 @@ struct PdfPageSetup {
     int OffsetY = 0;
 };
 
+// The paper of a document for a printer of these capabilities.
+PdfPageSetup PdfPageSetupOf(const DeviceCaps& caps);
+
 class JpegBlocks;
 class JpegRowMemory;
 

@@ -90,14 +90,7 @@ bool TestPrinter::ExecuteSetupDialog(QWidget*) {
 std::unique_ptr<PrintDocument> TestPrinter::BeginDoc(StopCheck stopped) {
     if (!FailBeginDoc.isEmpty()) throw PrinterError(FailBeginDoc, FailureDetail);
     if (PdfFile.isEmpty()) return std::make_unique<RecordedDocument>(*this, std::move(stopped));
-    PdfPageSetup setup;
-    setup.DpiX = Caps.LogPixelsX;
-    setup.DpiY = Caps.LogPixelsY;
-    setup.PaperWidthPt = Caps.PhysicalWidth * 72.0 / Caps.LogPixelsX;
-    setup.PaperHeightPt = Caps.PhysicalHeight * 72.0 / Caps.LogPixelsY;
-    setup.OffsetX = Caps.PhysicalOffsetX;
-    setup.OffsetY = Caps.PhysicalOffsetY;
-    return std::make_unique<PdfDocument>(setup, [this](const QString& pdf, const SendingReport&) {
+    return std::make_unique<PdfDocument>(PdfPageSetupOf(Caps), [this](const QString& pdf, const SendingReport&) {
         QFile::remove(PdfFile);
         if (!QFile::copy(pdf, PdfFile)) throw PrinterError(QStringLiteral("cannot keep the PDF"), FailureDetail);
     });
