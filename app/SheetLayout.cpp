@@ -177,8 +177,7 @@ std::optional<SheetMarks> TFMain::MarksOf(int i, int j, int place, bool ForPrevi
     marks.Neighbours = {neighbour(i - 1, j), neighbour(i, j - 1), neighbour(i + 1, j), neighbour(i, j + 1)};
     marks.Target = target;
     marks.Name = SheetName(i + 1, j + 1);
-    const QString size = CentimetresText(O->GetCell(1, 1)) + QStringLiteral(" × ") + CentimetresText(O->GetCell(1, 2)) +
-                         QStringLiteral(" cm");
+    const QString size = PosterSizeText();
     marks.Place = place > 0 ? QString::number(place) + QStringLiteral(" / ") + QString::number(GSel->MarkCount()) +
                                   QStringLiteral(" · ") + size
                             : size;
