@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PixelSource.h"
+#include "VectorDrawing.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -23,6 +24,8 @@ struct LoadedPicture {
     QByteArray JpegFile;
     // Set in place of Image.
     std::shared_ptr<PixelSource> Held = nullptr;
+    // Set beside Image for a drawing (PDF, SVG, EMF, WMF), which is shown and printed from it.
+    std::shared_ptr<const VectorDrawing> Drawing = nullptr;
 
     QSize Size() const { return Held ? Held->Size() : Image.size(); }
 };
