@@ -37,9 +37,32 @@ void TFMain::BPictClick() {
 }
 
 void TFMain::LoadPicture(const QString& fileName) {
+    StartLoad(fileName, [fileName](std::stop_token stop) {
+        return LoadPictureFile(fileName, PictureMemoryLimit(), std::move(stop));
+    });
+}
+
+void TFMain::StartLoad(const QString& fileName, PictureLoader loader) {
+    CancelLoad();
+    Loading = std::make_unique<BackgroundLoad>(std::move(loader), this, [this, fileName](LoadOutcome outcome) {
+        CancelLoad();
+        TakeLoadedPicture(fileName, std::move(outcome));
+    });
+    // A quick load shows nothing; a slow one says so.
+    LoadProgressDelay.start();
+}
+
+void TFMain::CancelLoad() {
+    Loading.reset();
+    LoadProgressDelay.stop();
+    LoadShown = false;
+    ShowActivity();
+}
+
+void TFMain::TakeLoadedPicture(const QString& fileName, LoadOutcome outcome) {
     try {
         // The picture is decoded apart and taken over only when it is whole: a failure changes nothing.
-        LoadedPicture picture = LoadPictureFile(fileName);
+        LoadedPicture picture = outcome.Take();
         if (picture.Size().width() < 2 || picture.Size().height() < 2) throw PictureError("smaller than 2 x 2 pixels");
         AcceptPicture(std::move(picture), fileName);
     } catch (const std::exception&) {

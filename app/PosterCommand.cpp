@@ -138,6 +138,8 @@ private:
                 CommandLine::tr("--scale: у %1 нет собственного физического размера, он есть только у картинок SVG")
                     .arg(Request.Picture)};
         Window->LoadPicture(PictureArgumentPath(Request.Picture));
+        while (Window->IsLoading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         ProcessPendingMessages();
         if (!Desk.Errors.isEmpty() || Window->State.PictureWidth() < 2)
             throw CommandFailure{PosterExit::Picture,

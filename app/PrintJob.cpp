@@ -57,7 +57,8 @@ void TFMain::BPrintClick(QPushButton* Sender) {
     BPre->repaint();
     BPrint->setEnabled(false);
     BPrint->repaint();
-    BStop->show();
+    JobRunning = true;
+    ShowActivity();
 
     std::unique_ptr<PrintDocument> document;
     try {
@@ -100,7 +101,8 @@ void TFMain::ShowSending(qint64 sent, qint64 total) {
 void TFMain::EndJob() {
     PBar->resetFormat();
     LSending->hide();
-    BStop->hide();
+    JobRunning = false;
+    ShowActivity();
     BPrint->setEnabled(true);
     BPre->setEnabled(true);
 }
@@ -161,4 +163,11 @@ void TFMain::StepProgress() {
 
 void TFMain::BStopClick() {
     State.StopRequested = true;
+    CancelLoad();
+}
+
+void TFMain::ShowActivity() {
+    BStop->setVisible(JobRunning || LoadShown);
+    LoadBar->setVisible(LoadShown && !JobRunning);
+    LLoading->setVisible(LoadShown && !JobRunning);
 }

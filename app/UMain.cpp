@@ -237,6 +237,20 @@ void TFMain::CreateControls() {
     // The bar is too thin for a text: the sending's percentage is written beside it.
     LSending = MakeLabel(this, 220, 400, 92, 13, QString());
     LSending->hide();
+    // A slow load shows in the job's places while no job runs.
+    LoadBar = new QProgressBar(this);
+    LoadBar->setGeometry(PBar->geometry());
+    LoadBar->setRange(0, 0);
+    LoadBar->setTextVisible(false);
+    LoadBar->hide();
+    LLoading = MakeLabel(this, 220, 400, 92, 13, tr("Загрузка…"));
+    LLoading->hide();
+    LoadProgressDelay.setSingleShot(true);
+    LoadProgressDelay.setInterval(300);
+    connect(&LoadProgressDelay, &QTimer::timeout, this, [this] {
+        LoadShown = true;
+        ShowActivity();
+    });
     BPre = MakeButton(this, 8, 416, 26, 26, QString());
     BPre->setProperty("Tag", 1);
     BPre->setIcon(SlideShowGlyph());
@@ -290,8 +304,10 @@ void TFMain::keyPressEvent(QKeyEvent* event) {
 
 void TFMain::closeEvent(QCloseEvent* event) {
     // A job that is running stops at its next sheet, or its wait for the spooler ends now; its document is abandoned.
+    // A load is given up without waiting for its decoder.
     State.StopRequested = true;
     Printer().GiveUpWaiting();
+    CancelLoad();
     event->accept();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AssemblyMap.h"
+#include "BackgroundLoad.h"
 #include "Controls.h"
 #include "LayoutState.h"
 #include "Messages.h"
@@ -10,6 +11,7 @@
 #include "ZtGrid.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QWidget>
 #include <optional>
 
@@ -59,8 +61,16 @@ public:
     // Picture and printer choice.
     void BPictClick();
     void BPrinterClick();
-    // Loads a picture file as if it were chosen in the open dialog; a failure shows the error box and changes nothing.
+    // Loads a picture file as if it were chosen in the open dialog (see StartLoad).
     void LoadPicture(const QString& fileName);
+    // Runs the loader off the window's thread, giving up a load still running: the newest choice wins. After a moment
+    // the window shows that it loads, and STOP cancels the load. Its picture is then taken over as fileName's; a
+    // failure shows the error box and changes nothing, and so does a cancelled load.
+    void StartLoad(const QString& fileName, PictureLoader loader);
+    // From StartLoad until the load's outcome is taken over or the load is cancelled.
+    bool IsLoading() const { return Loading != nullptr; }
+    // Gives up the running load, if any: whatever it still gives is dropped.
+    void CancelLoad();
     // Takes a decoded picture as the working bitmap and resets the tables to one printer dot per pixel.
     void AcceptPicture(LoadedPicture picture, const QString& fileName);
 
@@ -135,6 +145,8 @@ public:
     QLabel* LMarks = nullptr;
     QProgressBar* PBar = nullptr;
     QLabel* LSending = nullptr;
+    QProgressBar* LoadBar = nullptr;
+    QLabel* LLoading = nullptr;
     ShapeView* Shape1 = nullptr;
     ShapeView* PreS = nullptr;
     ImageView* PreIm = nullptr;
@@ -174,9 +186,18 @@ private:
     };
     bool HandleSheet(PrintDocument* document, int g, int f, const TRect& source, const TRect& target, JobPages& pages);
     void StepProgress();
+    // The STOP button shows while a job runs or a load has run for a moment; the job's progress has the bar's place.
+    void ShowActivity();
     // Shows on the bar, and in words beside it, how much of the document has gone to the printer.
     void ShowSending(qint64 sent, qint64 total);
     void EndJob();
+
+    void TakeLoadedPicture(const QString& fileName, LoadOutcome outcome);
+
+    std::unique_ptr<BackgroundLoad> Loading;
+    QTimer LoadProgressDelay;
+    bool LoadShown = false;
+    bool JobRunning = false;
 
     void CreateControls();
     void SetTableRow(TZtGrid* grid, int row, const QString& values);

@@ -8,6 +8,8 @@
 #include "UMain.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -26,7 +28,14 @@ int OpenWindow(int argc, char** argv, const PosterRequest& request) {
     FMain.show();
     AcceptPictureDrops(FMain);
     if (!request.Picture.isEmpty()) OpenPictureArgument(FMain, {QApplication::applicationFilePath(), request.Picture});
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A decoder given up when the window closed may still be busy, perhaps inside a library that the program's
+    // ending would tear down under it: end at once rather than wait for it.
+    if (BackgroundLoad::RunningThreads() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
 
 int PrintPoster(int argc, char** argv, const PosterRequest& request) {

@@ -37,27 +37,27 @@ QByteArray ReadPictureBytes(const QString& path, std::int64_t memoryLimit) {
     return bytes;
 }
 
-using PictureLoader = LoadedPicture (*)(const QString& path, std::int64_t memoryLimit);
+using PictureLoader = LoadedPicture (*)(const QString& path, std::int64_t memoryLimit, std::stop_token stop);
 
 // A format whose decoder reads the file's bytes.
 template <QImage (*Decode)(const QByteArray&, std::int64_t)>
-LoadedPicture LoadDecoded(const QString& path, std::int64_t memoryLimit) {
+LoadedPicture LoadDecoded(const QString& path, std::int64_t memoryLimit, std::stop_token) {
     return {Decode(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
 }
 
-LoadedPicture LoadJpeg(const QString& path, std::int64_t memoryLimit) {
+LoadedPicture LoadJpeg(const QString& path, std::int64_t memoryLimit, std::stop_token) {
     return DecodeJpeg(ReadPictureBytes(path, memoryLimit), memoryLimit);
 }
 
-LoadedPicture LoadEmf(const QString& path, std::int64_t memoryLimit) {
+LoadedPicture LoadEmf(const QString& path, std::int64_t memoryLimit, std::stop_token) {
     return {LoadMetafile(path, MetafileKind::Emf, memoryLimit), {}};
 }
 
-LoadedPicture LoadWmf(const QString& path, std::int64_t memoryLimit) {
+LoadedPicture LoadWmf(const QString& path, std::int64_t memoryLimit, std::stop_token) {
     return {LoadMetafile(path, MetafileKind::Wmf, memoryLimit), {}};
 }
 
-LoadedPicture LoadSvg(const QString& path, std::int64_t memoryLimit) {
+LoadedPicture LoadSvg(const QString& path, std::int64_t memoryLimit, std::stop_token) {
     return {RenderSvg(ReadPictureBytes(path, memoryLimit), path, memoryLimit), {}};
 }
 
@@ -131,11 +131,11 @@ QImage FlattenOverWhite(QImage image) {
     return image;
 }
 
-LoadedPicture LoadPictureFile(const QString& path, std::int64_t memoryLimit) {
+LoadedPicture LoadPictureFile(const QString& path, std::int64_t memoryLimit, std::stop_token stop) {
     const QFileInfo info(path);
     if (!info.isFile()) throw PictureError("not a file");
     if (info.size() == 0) throw PictureError("the file is empty");
     const PictureKind* kind = KindOf(path);
     if (kind == nullptr) throw PictureError("unsupported file name extension");
-    return kind->Load(path, memoryLimit);
+    return kind->Load(path, memoryLimit, std::move(stop));
 }

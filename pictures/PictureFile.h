@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <stop_token>
 
 // Raised when a picture file cannot be loaded; the message says why (for tests and diagnostics only).
 class PictureError : public std::runtime_error {
@@ -39,7 +40,9 @@ bool IsPictureFileName(const QString& path);
 // Loads a JPEG, BMP, ICO, EMF, WMF, PNG, GIF, TIFF, WebP, SVG or HEIF file, chosen by the extension of its name (any
 // letter case).
 // Raises PictureError for any other extension, damaged or unsupported content, or a picture over the limit.
-LoadedPicture LoadPictureFile(const QString& path, std::int64_t memoryLimit = PictureMemoryLimit());
+// A decoder may give up once stop is requested (raising PictureError); one that cannot simply finishes.
+LoadedPicture LoadPictureFile(const QString& path, std::int64_t memoryLimit = PictureMemoryLimit(),
+                              std::stop_token stop = {});
 
 // For the decoders: a new image of width x height pixels in the given 32-bit format. Raises PictureError for a
 // size that is zero or negative or whose bitmap would exceed memoryLimit, checked before anything is allocated.

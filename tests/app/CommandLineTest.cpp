@@ -3,6 +3,7 @@
 #include "LanguageChecks.h"
 #include "Messages.h"
 #include "PosterCommand.h"
+#include "SlowLoader.h"
 #include "TestPlatform.h"
 #include "UMain.h"
 
@@ -77,7 +78,7 @@ public:
     void Open(const QString& picture) {
         Desk.OpenDialogAnswer = picture;
         Main->BPictClick();
-        ProcessPendingMessages();
+        FinishLoad(*Main);
     }
     void Type(int col, int row, const QString& text) {
         QString value = text;

@@ -2,6 +2,7 @@
 #include "MainWindowFixture.h"
 #include "ModalDialogAnswer.h"
 #include "PictureFile.h"
+#include "SlowLoader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,7 +47,7 @@ protected:
         QApplication::sendEvent(onto, &enter);
         QDropEvent drop(middle, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(onto, &drop);
-        RunQueue();
+        FinishLoad(*Window);
         return {enter.isAccepted(), drop.isAccepted()};
     }
 
@@ -77,13 +78,13 @@ TEST_F(DesktopStart, APictureOnTheCommandLineLoadsOnceTheWindowRuns) {
     OpenPictureArgument(*Window, {"mozaikon", "drawing.png"});
     QDir::setCurrent(before);
     EXPECT_EQ(Window->LPict->text(), "?") << "not before the event loop runs";
-    RunQueue();
+    FinishLoad(*Window);
     EXPECT_EQ(Window->LPict->Path(), picture);
     EXPECT_EQ(Window->LPictSize->text(), "Размер: 300 x 200 пикс.");
     EXPECT_EQ(Values(Window->O, 1)[2], "300");
 
     OpenPictureArgument(*Window, {"mozaikon", Files.filePath("empty.png")});
-    RunQueue();
+    FinishLoad(*Window);
     ASSERT_EQ(Platform.Desktop.ErrorBoxes.size(), 1u);
     EXPECT_EQ(Platform.Desktop.ErrorBoxes[0].Caption, Window->windowTitle());
     EXPECT_EQ(Platform.Desktop.ErrorBoxes[0].Text, LoadError);

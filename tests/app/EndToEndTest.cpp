@@ -3,6 +3,7 @@
 #include "Platform.h"
 #include "Printer.h"
 #include "QtPrinting.h"
+#include "SlowLoader.h"
 #include "SpoolerOutput.h"
 #include "UMain.h"
 
@@ -70,7 +71,7 @@ TEST_F(EndToEnd, LoadTypeDeselectAndPrintAPoster) {
         const ModalDialogAnswer answer(TypeFileName(file));
         QTest::mouseClick(Window.BPict, Qt::LeftButton);
     }
-    ProcessPendingMessages();
+    FinishLoad(Window);
     Window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
     ASSERT_EQ(Window.LPict->Path(), file);

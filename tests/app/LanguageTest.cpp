@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 
 #include "LanguageChecks.h"
+#include "SlowLoader.h"
 #include "Translations.h"
 
 #include <QAbstractButton>
@@ -105,6 +106,7 @@ protected:
         shown.Texts << ControlTexts();
 
         Window->LoadPicture(QStringLiteral("/no/such/picture.jpg"));
+        FinishLoad(*Window);
         Platform.Desktop.OpenDialogAnswer.reset();
         Window->BPictClick();
         shown.Texts << Platform.Desktop.LastOpenDialog.Title << Platform.Desktop.LastOpenDialog.Filters;

@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 #include "PdfDocument.h"
+#include "SlowLoader.h"
 #include "StepWatchdog.h"
 
 #include <QDir>
@@ -83,7 +84,7 @@ protected:
     void Load(RecordingWindow& window, const QString& path) {
         Platform.Desktop.OpenDialogAnswer = path;
         window.BPictClick();
-        RunQueue();
+        FinishLoad(window);
     }
 
     void Print() {

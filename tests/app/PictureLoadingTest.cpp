@@ -1,5 +1,6 @@
 #include "ImageDifference.h"
 #include "MainWindowFixture.h"
+#include "SlowLoader.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -17,7 +18,7 @@ protected:
     void Load(const QString& path) {
         Platform.Desktop.OpenDialogAnswer = path;
         Window->BPictClick();
-        RunQueue();
+        FinishLoad(*Window);
     }
 
     QString Generated(int width, int height) {

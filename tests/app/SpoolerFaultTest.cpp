@@ -2,6 +2,7 @@
 #include "ModalDialogAnswer.h"
 #include "QtPrinting.h"
 #include "RussianText.h"
+#include "SlowLoader.h"
 #include "SpoolerOutput.h"
 #include "SpoolerRequest.h"
 #include "TestPlatform.h"
@@ -64,7 +65,7 @@ std::unique_ptr<TFMain> PosterWindow(TestDesktop& desktop, const QString& pictur
     desktop.OpenDialogAnswer = picturePath;
     EXPECT_TRUE(picture.save(picturePath));
     window->BPictClick();
-    ProcessPendingMessages();
+    FinishLoad(*window);
     SizePoster(*window, widthDots);
     return window;
 }
