@@ -717,5 +717,9 @@ Exit status: 0 done, 2 wrong usage, 3 picture cannot be read, 4 a value that can
         <source>Для меток нужны поля или нахлест</source>
         <translation>Marks need margins or overlaps</translation>
     </message>
+    <message>
+        <source>Загрузка…</source>
+        <translation>Loading…</translation>
+    </message>
 </context>
 </TS>
