@@ -45,6 +45,7 @@ void TFMain::LoadPicture(const QString& fileName) {
 void TFMain::StartLoad(const QString& fileName, PictureLoader loader) {
     CancelLoad();
     Loading = std::make_unique<BackgroundLoad>(std::move(loader), this, [this, fileName](LoadOutcome outcome) {
+        // Nothing is left to give up: this only puts the progress away.
         CancelLoad();
         TakeLoadedPicture(fileName, std::move(outcome));
     });
