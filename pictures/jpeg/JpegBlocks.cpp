@@ -22,8 +22,9 @@
 
 namespace {
 
-// The most bytes of rows held together for one part, whatever the memory limit: a part that needs more streams, so
-// that a row of sheets of a gigapixel panorama does not take gigabytes, while a band of 400 MP still prints at once.
+// The most bytes of rows held together for parts of the same rows, whatever the memory limit: parts that need more
+// stream, so that a row of sheets of a gigapixel panorama does not take gigabytes, while a band of 400 MP still prints
+// at once.
 constexpr std::int64_t HeldRowsBudget = std::int64_t{768} << 20;
 // The most bytes of rows that parts streaming through their rows hold: enough that their compressors seldom wait for
 // the decoder or the decoder for them.
