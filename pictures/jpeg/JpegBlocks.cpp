@@ -30,7 +30,7 @@ constexpr std::int64_t HeldRowsBudget = std::int64_t{768} << 20;
 // the decoder or the decoder for them.
 constexpr std::int64_t StreamedRowsBudget = std::int64_t{64} << 20;
 // The most parts of the same rows written in one pass over them, each by a thread of its own; more take another pass.
-constexpr std::size_t PartsPerPass = 16;
+constexpr std::size_t PartsPerPass = 32;
 
 int RoundUp(int value, int unit) {
     return (value + unit - 1) / unit * unit;
@@ -403,11 +403,13 @@ struct JpegBlocks::Reader {
             throw;
         }
         join();
-        std::vector<QByteArray> files;
-        for (const std::unique_ptr<PartWriter>& writer : writers) {
+        for (const std::unique_ptr<PartWriter>& writer : writers)
             if (!writer->Written) throw PictureError(writer->Out.Errors.Message);
+        std::vector<QByteArray> files;
+        for (std::unique_ptr<PartWriter>& writer : writers) {
             files.emplace_back(reinterpret_cast<const char*>(writer->Output.Bytes),
                                static_cast<qsizetype>(writer->Output.Written));
+            writer.reset(); // a band's files are large: one copy at a time
         }
         return files;
     }
