@@ -10,10 +10,10 @@
 #include "SpoolerOutput.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QCheckBox>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
@@ -457,6 +457,18 @@ void WholeProcessFigures(const QString& jpeg, const std::string& name, const QSt
                     Times(peakRatio), "<= 1.5 x", fine && peakRatio <= 1.5});
 }
 
+// A 48000 x 32000 photo-like JPEG of quality 90, written once into the work folder (a complete file renamed into
+// place) and kept there.
+QString GigapixelPhoto(const QString& work) {
+    const QString path = work + "/photo-1500mp.jpg";
+    if (!QFileInfo::exists(path)) {
+        std::cerr << "writing a 48000 x 32000 JPEG (once; a minute)...\n";
+        WritePhotoJpeg(path + ".part", 48000, 32000);
+        if (!QFile::rename(path + ".part", path)) throw std::runtime_error("cannot keep the 1.5 GP photo");
+    }
+    return path;
+}
+
 // ---- the gigapixel panorama ----
 
 constexpr int PanoramaQuality = 30;
@@ -613,6 +625,7 @@ int main(int argc, char** argv) {
         std::cerr << "whole processes...\n";
         WholeProcessFigures(jpeg24, "24 MP", work, rows);
         WholeProcessFigures(jpeg100, "100 MP", work, rows);
+        WholeProcessFigures(GigapixelPhoto(work), "1.5 GP", work, rows);
         // A panorama with restart markers can be entered part-way down; one without must be read from the top.
         const std::string marked = PanoramaFigures(work, 1, {{6, 3}, {20, 10}}, rows);
         const std::string panorama = marked + " " + PanoramaFigures(work, 0, {{6, 3}}, rows);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <cmath>
+#include <utility>
 #include <zlib.h>
 
 namespace {
@@ -69,20 +70,9 @@ PageImage PixelsOf(const QImage& pixels, const QRect& share) {
     return {share, " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode", Deflate(rgb)};
 }
 
-// The JPEG's own blocks around share: no pixel is decoded or compressed again, so the printer gets the pixels of
-// the file exactly.
-PageImage JpegPartAround(JpegBlocks& blocks, const QRect& share) {
-    const QRect part = blocks.PartAround(share);
-    try {
-        return {part,
-                QByteArray(" /ColorSpace ") + (blocks.Grey() ? "/DeviceGray" : "/DeviceRGB") +
-                    " /BitsPerComponent 8 /Filter /DCTDecode",
-                blocks.Part(part)};
-    } catch (const PictureError& error) {
-        throw PrinterError(
-            QCoreApplication::translate("PrinterError", "Не удалось прочитать картинку из её файла JPEG для печати."),
-            error.what());
-    }
+QByteArray JpegFormat(const JpegBlocks& blocks) {
+    return QByteArray(" /ColorSpace ") + (blocks.Grey() ? "/DeviceGray" : "/DeviceRGB") +
+           " /BitsPerComponent 8 /Filter /DCTDecode";
 }
 
 // Advance widths of the standard Helvetica, in thousandths of the font size, for the characters from space to "~".
@@ -178,14 +168,23 @@ public:
         if (target.Width() <= 0 || target.Height() <= 0 || source.Width() <= 0 || source.Height() <= 0 ||
             share.isEmpty())
             return;
-        // Only the share of the picture goes into the document, at its own pixels; the page scales it.
-        JpegBlocks* blocks = Document.BlocksOf(bitmap.JpegFile());
-        const PageImage image = blocks ? JpegPartAround(*blocks, share) : PixelsOf(bitmap.PixelsOf(share), share);
-        const QByteArray name =
-            Document.AddImage("/Type /XObject /Subtype /Image /Width " + QByteArray::number(image.Area.width()) +
-                                  " /Height " + QByteArray::number(image.Area.height()) + image.Format +
-                                  (mode == TScaleMode::smSmooth ? " /Interpolate true" : ""),
-                              image.Data);
+        // Only the share of the picture goes into the document, at its own pixels; the page scales it. A JPEG's
+        // share goes in as its own blocks around it: no pixel is decoded or compressed again, so the printer gets the
+        // pixels of the file exactly.
+        auto dictionary = [mode](const QRect& area, const QByteArray& format) {
+            return "/Type /XObject /Subtype /Image /Width " + QByteArray::number(area.width()) + " /Height " +
+                   QByteArray::number(area.height()) + format +
+                   (mode == TScaleMode::smSmooth ? " /Interpolate true" : "");
+        };
+        PageImage image;
+        QByteArray name;
+        if (JpegBlocks* blocks = Document.BlocksOf(bitmap.JpegFile())) {
+            image.Area = blocks->PartAround(share);
+            name = Document.AddJpegPart(image.Area, dictionary(image.Area, JpegFormat(*blocks)));
+        } else {
+            image = PixelsOf(bitmap.PixelsOf(share), share);
+            name = Document.AddImage(dictionary(image.Area, image.Format), image.Data);
+        }
         const double scaleX = static_cast<double>(target.Width()) / source.Width();
         const double scaleY = static_cast<double>(target.Height()) / source.Height();
         const double left = target.Left + (image.Area.left() - source.Left) * scaleX;
@@ -266,6 +265,11 @@ int PdfDocument::ReserveObject() {
 
 int PdfDocument::WriteObject(const QByteArray& body, const QByteArray& stream, bool hasStream) {
     const int number = ReserveObject();
+    WriteReservedObject(number, body, stream, hasStream);
+    return number;
+}
+
+void PdfDocument::WriteReservedObject(int number, const QByteArray& body, const QByteArray& stream, bool hasStream) {
     Offsets[number - 1] = File.pos();
     QByteArray text = QByteArray::number(number) + " 0 obj\n<< " + body;
     if (hasStream) text += " /Length " + QByteArray::number(stream.size());
@@ -277,7 +281,6 @@ int PdfDocument::WriteObject(const QByteArray& body, const QByteArray& stream, b
         text = "\nendstream\n";
     }
     Write(text + "endobj\n");
-    return number;
 }
 
 void PdfDocument::AppendContent(const QByteArray& operators) {
@@ -286,16 +289,48 @@ void PdfDocument::AppendContent(const QByteArray& operators) {
 
 QByteArray PdfDocument::AddImage(const QByteArray& dictionary, const QByteArray& data) {
     if (!Open) throw DocumentClosed();
-    const int object = WriteObject(dictionary, data, true);
+    return ImageName(WriteObject(dictionary, data, true));
+}
+
+QByteArray PdfDocument::ImageName(int object) {
     const QByteArray name = "/Im" + QByteArray::number(++ImageCount);
     PageImages += name + ' ' + QByteArray::number(object) + " 0 R ";
     return name;
+}
+
+QByteArray PdfDocument::AddJpegPart(const QRect& part, const QByteArray& dictionary) {
+    if (!Open) throw DocumentClosed();
+    if (!JpegParts.empty() &&
+        (JpegParts.front().Part.top() != part.top() || JpegParts.front().Part.bottom() != part.bottom()))
+        WriteJpegParts();
+    const int object = ReserveObject();
+    JpegParts.push_back({part, dictionary, object});
+    return ImageName(object);
+}
+
+void PdfDocument::WriteJpegParts() {
+    const std::vector<JpegPart> parts = std::exchange(JpegParts, {});
+    if (parts.empty()) return;
+    std::vector<QRect> areas;
+    for (const JpegPart& part : parts)
+        areas.push_back(part.Part);
+    std::vector<QByteArray> files;
+    try {
+        files = Blocks->Parts(areas);
+    } catch (const PictureError& error) {
+        throw PrinterError(
+            QCoreApplication::translate("PrinterError", "Не удалось прочитать картинку из её файла JPEG для печати."),
+            error.what());
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        WriteReservedObject(parts[i].Object, parts[i].Dictionary, files[i], true);
 }
 
 JpegBlocks* PdfDocument::BlocksOf(const QByteArray& jpegFile) {
     if (jpegFile.isEmpty()) return nullptr;
     // Holding the file keeps its bytes, so the same bytes mean the same picture.
     if (jpegFile.constData() != BlocksFile.constData()) {
+        WriteJpegParts();
         BlocksFile = jpegFile;
         Blocks.reset();
         try {
@@ -331,6 +366,7 @@ void PdfDocument::NewPage() {
 void PdfDocument::EndDoc() {
     if (!Open) throw DocumentClosed();
     try {
+        WriteJpegParts();
         FinishPage();
         QByteArray kids;
         for (int page : PageObjects)
@@ -362,6 +398,7 @@ void PdfDocument::Abort() {
 
 void PdfDocument::Discard() {
     Open = false;
+    JpegParts.clear();
     Blocks.reset();
     BlocksFile.clear();
     if (File.isOpen()) File.close();

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -48,12 +49,18 @@ public:
     void AppendContent(const QByteArray& operators);
     // Writes an image object and returns its resource name on the current page.
     QByteArray AddImage(const QByteArray& dictionary, const QByteArray& data);
+    // The same for the JPEG file of part of the picture of BlocksOf, written later with the other parts of its block
+    // rows that follow, so that those rows are read once for all of them.
+    QByteArray AddJpegPart(const QRect& part, const QByteArray& dictionary);
     // The blocks of a picture's JPEG file, read band by band as its pages come; none for no file, or one whose
     // header cannot be read.
     JpegBlocks* BlocksOf(const QByteArray& jpegFile);
 
 private:
     int WriteObject(const QByteArray& body, const QByteArray& stream = {}, bool hasStream = false);
+    void WriteReservedObject(int number, const QByteArray& body, const QByteArray& stream, bool hasStream);
+    QByteArray ImageName(int object);
+    void WriteJpegParts();
     int ReserveObject();
     void FinishPage();
     void Write(const QByteArray& bytes);
@@ -73,4 +80,11 @@ private:
     std::shared_ptr<JpegRowMemory> RowMemory;
     QByteArray BlocksFile;
     std::unique_ptr<JpegBlocks> Blocks;
+    // Image objects reserved for parts of the JPEG's picture, not yet written.
+    struct JpegPart {
+        QRect Part;
+        QByteArray Dictionary;
+        int Object;
+    };
+    std::vector<JpegPart> JpegParts;
 };

@@ -6,11 +6,15 @@
 #include "PictureFile.h"
 
 #include <algorithm>
+#include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/mman.h>
+#include <thread>
 #include <utility>
 
 // libjpeg-turbo's internal interfaces: the IDCT that the coefficient controller calls for every block it decodes.
@@ -18,9 +22,15 @@
 
 namespace {
 
-// The most bytes of rows held together for one part, whatever the memory limit: a part that needs more streams, so
-// that a row of sheets of a gigapixel panorama does not take gigabytes, while a band of 400 MP still prints at once.
+// The most bytes of rows held together for parts of the same rows, whatever the memory limit: parts that need more
+// stream, so that a row of sheets of a gigapixel panorama does not take gigabytes, while a band of 400 MP still prints
+// at once.
 constexpr std::int64_t HeldRowsBudget = std::int64_t{768} << 20;
+// The most bytes of rows that parts streaming through their rows hold: enough that their compressors seldom wait for
+// the decoder or the decoder for them.
+constexpr std::int64_t StreamedRowsBudget = std::int64_t{64} << 20;
+// The most parts of the same rows written in one pass over them, each by a thread of its own; more take another pass.
+constexpr std::size_t PartsPerPass = 32;
 
 int RoundUp(int value, int unit) {
     return (value + unit - 1) / unit * unit;
@@ -87,8 +97,8 @@ bool DecodeRow(JpegDecompressor* jpeg, RowTarget* target) {
     return true;
 }
 
-// A part's file, written into a buffer kept from part to part and grown in place, so that it is never lost,
-// whether the part is written or fails half-way.
+// A part's file, written into a buffer that grows in place and is freed with it, whether the part is written or
+// fails half-way.
 struct PartOutput {
     jpeg_destination_mgr Manager;   // first: libjpeg hands back a pointer to it
     unsigned char* Bytes = nullptr; // malloc'ed
@@ -131,11 +141,12 @@ struct PartOutput {
     }
 };
 
-// Writes the blocks of part as a file into output. The compressor reads the blocks through access, from arrays that
-// only access knows.
-bool WritePart(JpegCompressor* out, jpeg_decompress_struct* source, jvirt_barray_ptr* arrays,
-               decltype(jpeg_memory_mgr::access_virt_barray) access, const QRect* part, bool optimize,
-               PartOutput* output) {
+// Sets out up to write the blocks of part as a file into output, up to its header. The compressor reads the blocks
+// through access, from arrays that only access knows. The standard Huffman tables hold a code for every value, so
+// one pass over the blocks does, and the blocks can stream through: tables made for the part would make it a few per
+// cent smaller, for a second pass that costs three times the first.
+bool StartPart(JpegCompressor* out, jpeg_decompress_struct* source, jvirt_barray_ptr* arrays,
+               decltype(jpeg_memory_mgr::access_virt_barray) access, const QRect* part, PartOutput* output) {
     if (setjmp(out->Errors.Jump)) return false;
     jpeg_create_compress(&out->Info);
     out->Info.mem->access_virt_barray = access;
@@ -143,10 +154,14 @@ bool WritePart(JpegCompressor* out, jpeg_decompress_struct* source, jvirt_barray
     jpeg_copy_critical_parameters(source, &out->Info);
     out->Info.image_width = static_cast<JDIMENSION>(part->width());
     out->Info.image_height = static_cast<JDIMENSION>(part->height());
-    // Huffman tables made for the part are a few per cent smaller than the standard ones, for one more pass over its
-    // blocks; the standard tables hold a code for every value, so one pass does when the blocks stream through.
-    out->Info.optimize_coding = optimize ? TRUE : FALSE;
+    out->Info.optimize_coding = FALSE;
     jpeg_write_coefficients(&out->Info, arrays);
+    return true;
+}
+
+// Writes the blocks of the part that out was set up for.
+bool FinishPart(JpegCompressor* out) {
+    if (setjmp(out->Errors.Jump)) return false;
     jpeg_finish_compress(&out->Info);
     return true;
 }
@@ -227,20 +242,29 @@ struct JpegBlocks::Reader {
     int Decoded = 0;
     std::int64_t PeakBytes = 0;
 
-    // One component of the part being written, handed to the compressor in place of a virtual array: the part's
-    // file is written straight from the rows held, or, when its rows do not fit in memory together, from rows read
-    // one at a time as the compressor asks for them.
+    // The parts of the same rows written in one pass over them, each by its own compressor on a thread of its own,
+    // while this thread decodes the rows. The compressors read the rows in order, each waiting until the decoder has
+    // read the row it asks for; rows none of them needs any more are let go when the rows do not fit together.
+    struct PartWriter;
+    // One component of a part, handed to the compressor in place of a virtual array.
     struct PartComponent {
-        Reader* Owner;
+        PartWriter* Writer;
         int Component;
         std::vector<JBLOCKROW> Rows;
     };
-    QRect Writing;
-    bool Streaming = false;
-    std::string StreamError;
-
-    // The buffer that the last part's file was written into, for the next.
-    PartOutput Output;
+    struct PartWriter {
+        Reader* Owner = nullptr;
+        QRect Area;
+        int Next = 0; // the first iMCU row it may still ask for
+        PartComponent Components[MAX_COMPONENTS];
+        jvirt_barray_ptr Arrays[MAX_COMPONENTS] = {}; // the compressor keeps a pointer to them
+        PartOutput Output;
+        JpegCompressor Out;
+        bool Written = false;
+    };
+    std::mutex PassLock; // guards Rows, First, Decoded and the writers' Next while a pass runs
+    std::condition_variable PassChanged;
+    bool PassFailed = false; // no more rows come
 
     Reader(const QByteArray& file, std::int64_t memoryLimit, std::shared_ptr<JpegRowMemory> memory)
         : File(file), MemoryLimit(memoryLimit), Keeper(std::move(memory)), Memory(std::move(*Keeper)) {
@@ -322,57 +346,152 @@ struct JpegBlocks::Reader {
                                std::to_string(MemoryLimit >> 20) + " MB allowed");
     }
 
-    // Holds the iMCU rows first to end - 1, reading on from the decoder's place, or again from the restart point
-    // above first (the top when there is none) when first lies above the rows held or that point below them.
-    void Hold(int first, int end) {
+    // Writes parts, which lie in the iMCU rows first to end - 1, reading on from the decoder's place, or again from
+    // the restart point above first (the top when there is none) when first lies above the rows held or that point
+    // below them.
+    std::vector<QByteArray> Pass(const std::vector<QRect>& parts, int first, int end) {
         if (!Decoding || first < First || (first > Decoded && EntryAbove(first).Row / McuHeight() > Decoded))
             Restart(first);
         while (!Rows.empty() && First < first)
             Drop();
-        CheckMemory(std::max(end, Decoded) - first);
-        Memory.Reserve(static_cast<std::size_t>(std::max(0, std::min(end - Decoded, end - first))), Layout->Bytes);
+        // Rows that fit together stay held for the next parts of the same rows; others stream through a few at a time.
+        const int needed = std::max(end, Decoded) - first;
+        const bool together = Fits(needed) && BytesOf(needed) <= HeldRowsBudget;
+        int streamed = 0;
+        if (!together) {
+            CheckMemory(1);
+            const std::int64_t room = std::min(MemoryLimit - WholeCoefficientBytes, StreamedRowsBudget);
+            streamed = static_cast<int>(std::clamp<std::int64_t>(room / BytesOf(1), 1, needed));
+        }
+        const int held = together ? needed : streamed;
+        Memory.Reserve(static_cast<std::size_t>(
+                           std::clamp(std::min(end - Decoded, held - static_cast<int>(Rows.size())), 0, held)),
+                       Layout->Bytes);
+
+        std::vector<std::unique_ptr<PartWriter>> writers;
+        for (const QRect& part : parts) {
+            auto writer = std::make_unique<PartWriter>();
+            writer->Owner = this;
+            writer->Area = part;
+            writer->Next = first;
+            for (int c = 0; c < Layout->Components; ++c) {
+                writer->Components[c] = {writer.get(), c, {}};
+                writer->Components[c].Rows.reserve(MAX_SAMP_FACTOR);
+                writer->Arrays[c] = reinterpret_cast<jvirt_barray_ptr>(&writer->Components[c]);
+            }
+            if (!StartPart(&writer->Out, &Jpeg->Info, writer->Arrays, AccessPart, &writer->Area, &writer->Output))
+                throw PictureError(writer->Out.Errors.Message);
+            writers.push_back(std::move(writer));
+        }
+        std::vector<std::thread> threads;
+        auto join = [&threads] {
+            for (std::thread& thread : threads)
+                thread.join();
+        };
+        try {
+            PassFailed = false;
+            for (const std::unique_ptr<PartWriter>& writer : writers)
+                threads.emplace_back([this, writer = writer.get()] { Write(*writer); });
+            DecodeFor(writers, first, end, streamed);
+        } catch (...) {
+            {
+                const std::lock_guard lock(PassLock);
+                PassFailed = true;
+            }
+            PassChanged.notify_all();
+            join();
+            throw;
+        }
+        join();
+        for (const std::unique_ptr<PartWriter>& writer : writers)
+            if (!writer->Written) throw PictureError(writer->Out.Errors.Message);
+        std::vector<QByteArray> files;
+        for (std::unique_ptr<PartWriter>& writer : writers) {
+            files.emplace_back(reinterpret_cast<const char*>(writer->Output.Bytes),
+                               static_cast<qsizetype>(writer->Output.Written));
+            writer.reset(); // a band's files are large: one copy at a time
+        }
+        return files;
+    }
+
+    // On a thread of its own.
+    void Write(PartWriter& writer) {
+        const bool written = FinishPart(&writer.Out);
+        {
+            const std::lock_guard lock(PassLock);
+            writer.Written = written;
+            writer.Next = INT_MAX;
+        }
+        PassChanged.notify_all();
+    }
+
+    // Decodes the rows up to end for the writers. Rows above first are read past; when streamed is not 0, no more
+    // than that many rows are held, those that every writer has passed let go.
+    void DecodeFor(const std::vector<std::unique_ptr<PartWriter>>& writers, int first, int end, int streamed) {
+        std::unique_lock lock(PassLock);
+        auto mayDecode = [&] {
+            int least = INT_MAX;
+            for (const std::unique_ptr<PartWriter>& writer : writers)
+                least = std::min(least, writer->Next);
+            if (least == INT_MAX) return true; // every writer ended: they need no more rows
+            if (streamed == 0) return true;
+            while (!Rows.empty() && First < least)
+                Drop();
+            return static_cast<int>(Rows.size()) < streamed;
+        };
         while (Decoded < end) {
+            PassChanged.wait(lock, mayDecode);
+            if (std::all_of(writers.begin(), writers.end(), [](const auto& writer) { return writer->Next == INT_MAX; }))
+                return;
+            lock.unlock();
             char* row = Memory.Take(Layout->Bytes);
             Target.Row = row;
             const bool decoded = DecodeRow(Jpeg.get(), &Target);
+            lock.lock();
             if (decoded && Decoded >= first) {
                 Rows.push_back(row);
             } else {
                 Memory.Give(row);
                 if (!decoded) Fail();
-                ++First; // a row above the part, read past
+                ++First; // a row above the parts, read past
             }
             ++Decoded;
             PeakBytes = std::max(PeakBytes, BytesOf(static_cast<int>(Rows.size())));
+            lock.unlock();
+            PassChanged.notify_all();
+            lock.lock();
         }
     }
 
-    // Points part.Rows at the block rows first to first + count - 1 of the part's component, reading them first when
-    // the part streams; false when that fails.
+    // Points part.Rows at the block rows first to first + count - 1 of the part's component, once they are decoded;
+    // false when they never will be. On the part's writer's thread.
     bool PointAt(PartComponent& part, int first, int count) noexcept {
-        const int c = part.Component, blockRows = Layout->BlockRows[c], top = Writing.top() / McuHeight();
+        PartWriter& writer = *part.Writer;
+        const int c = part.Component, blockRows = Layout->BlockRows[c], top = writer.Area.top() / McuHeight();
         const int firstRow = top + first / blockRows, endRow = top + (first + count - 1) / blockRows + 1;
         if (count <= 0 || endRow > ImcuRows()) return false;
-        try {
-            if (Streaming) Hold(firstRow, endRow);
-            if (firstRow < First || endRow > Decoded) return false;
-            const int firstColumn = Writing.left() / McuWidth() * Jpeg->Info.comp_info[c].h_samp_factor;
-            part.Rows.clear();
-            for (int row = first; row < first + count; ++row)
-                part.Rows.push_back(Layout->BlockRow(Rows[static_cast<std::size_t>(top + row / blockRows - First)], c,
-                                                     row % blockRows) +
-                                    firstColumn);
-            return true;
-        } catch (const std::exception& error) {
-            StreamError = error.what();
-            return false;
+        std::unique_lock lock(PassLock);
+        if (firstRow > writer.Next) {
+            writer.Next = firstRow; // the rows above are done with
+            lock.unlock();
+            PassChanged.notify_all();
+            lock.lock();
         }
+        PassChanged.wait(lock, [&] { return Decoded >= endRow || PassFailed; });
+        if (firstRow < First || endRow > Decoded) return false;
+        const int firstColumn = writer.Area.left() / McuWidth() * Jpeg->Info.comp_info[c].h_samp_factor;
+        part.Rows.clear();
+        for (int row = first; row < first + count; ++row)
+            part.Rows.push_back(
+                Layout->BlockRow(Rows[static_cast<std::size_t>(top + row / blockRows - First)], c, row % blockRows) +
+                firstColumn);
+        return true;
     }
 
     static JBLOCKARRAY AccessPart(j_common_ptr info, jvirt_barray_ptr array, JDIMENSION first, JDIMENSION count,
                                   boolean) {
         auto* part = reinterpret_cast<PartComponent*>(array);
-        if (!part->Owner->PointAt(*part, static_cast<int>(first), static_cast<int>(count)))
+        if (!part->Writer->Owner->PointAt(*part, static_cast<int>(first), static_cast<int>(count)))
             ERREXIT(info, JERR_BAD_VIRTUAL_ACCESS);
         return part->Rows.data();
     }
@@ -399,26 +518,27 @@ QRect JpegBlocks::PartAround(const QRect& share) const {
 }
 
 QByteArray JpegBlocks::Part(const QRect& part) {
+    return Parts({part}).front();
+}
+
+std::vector<QByteArray> JpegBlocks::Parts(const std::vector<QRect>& parts) {
     const int mcuWidth = Source->McuWidth(), mcuHeight = Source->McuHeight();
     const QRect picture(0, 0, Source->Width, Source->Height);
-    if (part.isEmpty() || !picture.contains(part) || part.left() % mcuWidth != 0 || part.top() % mcuHeight != 0)
-        throw PictureError("the part to print does not start on a block of the picture");
-    const int first = part.top() / mcuHeight, end = (part.bottom() + mcuHeight) / mcuHeight;
-    Source->Streaming = !Source->Fits(end - first) || Source->BytesOf(end - first) > HeldRowsBudget;
-    if (!Source->Streaming) Source->Hold(first, end);
-    Source->Writing = part;
-    Source->StreamError.clear();
-    std::vector<Reader::PartComponent> components;
-    for (int c = 0; c < Source->Layout->Components; ++c)
-        components.push_back({Source.get(), c, {}});
-    jvirt_barray_ptr arrays[MAX_COMPONENTS];
-    for (int c = 0; c < Source->Layout->Components; ++c)
-        arrays[c] = reinterpret_cast<jvirt_barray_ptr>(&components[static_cast<std::size_t>(c)]);
-    JpegCompressor out;
-    if (!WritePart(&out, &Source->Jpeg->Info, arrays, Reader::AccessPart, &part, !Source->Streaming, &Source->Output))
-        throw PictureError(Source->StreamError.empty() ? std::string(out.Errors.Message) : Source->StreamError);
-    return QByteArray(reinterpret_cast<const char*>(Source->Output.Bytes),
-                      static_cast<qsizetype>(Source->Output.Written));
+    for (const QRect& part : parts)
+        if (part.isEmpty() || !picture.contains(part) || part.left() % mcuWidth != 0 || part.top() % mcuHeight != 0)
+            throw PictureError("the part to print does not start on a block of the picture");
+    std::vector<QByteArray> files;
+    for (auto pass = parts.begin(); pass != parts.end();) {
+        auto end = pass + 1;
+        while (end != parts.end() && end - pass < static_cast<std::ptrdiff_t>(PartsPerPass) &&
+               end->top() == pass->top() && end->bottom() == pass->bottom())
+            ++end;
+        for (QByteArray& file : Source->Pass(std::vector<QRect>(pass, end), pass->top() / mcuHeight,
+                                             (pass->bottom() + mcuHeight) / mcuHeight))
+            files.push_back(std::move(file));
+        pass = end;
+    }
+    return files;
 }
 
 std::int64_t JpegBlocks::PeakRowBytes() const {

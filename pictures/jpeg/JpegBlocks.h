@@ -45,7 +45,7 @@ private:
 // the pixels of the whole. Only the block rows of the part asked last are held, so memory follows the height of the
 // parts, not the size of the picture; a part above those rows reads the file again, from the top or, in a file with
 // restart markers, from the last restart point above it. A part whose rows do not fit in memory together streams
-// through one row at a time, with standard Huffman tables; the next part of the same rows then reads them again.
+// through a few rows at a time; the next part of the same rows then reads them again, unless it was asked with them.
 class JpegBlocks {
 public:
     // Reads the header of file, which CanCopyJpegBlocks accepted; raises PictureError when that fails. The rows held
@@ -66,6 +66,10 @@ public:
     // The JPEG file of part, a rectangle of the picture whose left and top lie on block boundaries. Raises
     // PictureError when the file fails to decode or even one row of blocks would exceed the memory limit.
     QByteArray Part(const QRect& part);
+    // The JPEG files of parts, in their order. Consecutive parts of the same block rows are written in one pass over
+    // them, each on a thread of its own while the rows are read, so that they are read once; the files are the same
+    // as Part gives for each.
+    std::vector<QByteArray> Parts(const std::vector<QRect>& parts);
 
     // The most bytes of block rows held at once so far.
     std::int64_t PeakRowBytes() const;

@@ -185,6 +185,23 @@ TEST_F(PrintThroughSpooler, StopInTheMiddleSendsNothing) {
     EXPECT_EQ(SpoolerOutput::WaitForPdfs(before + 1, 3000).size(), before);
 }
 
+// A JPEG's parts are written a row of sheets at a time: STOP leaves parts of the second row unwritten, which the
+// abandoned document drops.
+TEST_F(PrintThroughSpooler, StopInTheMiddleOfAJpegPosterSendsNothing) {
+    LoadDetailedJpeg(4000);
+    const int before = SpoolerOutput::WaitForPdfs(0, 0).size();
+    int shown = 0;
+    Window->GSel->OnSelect = [&](TZtGrid*, int, int) {
+        if (++shown == 4)
+            QMetaObject::invokeMethod(
+                Window.get(), [&] { Window->BStopClick(); }, Qt::QueuedConnection);
+    };
+    Window->BPrintClick(Window->BPrint);
+    EXPECT_TRUE(Desktop.ErrorBoxes.empty());
+    EXPECT_TRUE(Window->State.StopRequested);
+    EXPECT_EQ(SpoolerOutput::WaitForPdfs(before + 1, 3000).size(), before);
+}
+
 TEST_F(PrintThroughSpooler, TheBuiltInPrinterWritesTheSamePagesToTheChosenFile) {
     QTemporaryDir dir;
     Desktop.SavePdfAnswer = dir.filePath("poster.pdf");

@@ -3,6 +3,7 @@
 #include "JpegRestarts.h"
 #include "PictureTestSupport.h"
 
+#include <QDir>
 #include <jpeglib.h>
 
 #include <random>
@@ -248,6 +249,66 @@ TEST(JpegBlocks, TheNextReaderOfAPictureReusesTheRowsOfTheLast) {
     }
     EXPECT_GT(peak, 0);
     EXPECT_EQ(memory->SpareBytes(), peak);
+}
+
+TEST(JpegBlocks, PartsOfTheSameRowsWrittenTogetherAreThoseWrittenOneByOne) {
+    const QSize size(200, 300);
+    const std::vector<QRect> shares = SheetShares(size, {50, 100}, {6, 10}); // 4 across, 3 down: 3 passes
+    for (const Layout& layout : Layouts(size.width(), size.height())) {
+        SCOPED_TRACE(layout.Name);
+        const QByteArray file = EncodeJpeg(layout.Recipe);
+        const QImage whole = AllPixels(DecodeJpeg(file, NoLimit));
+        JpegBlocks measured(file, NoLimit);
+        measured.Part(QRect(QPoint(0, 0), size));
+        const std::int64_t rows = measured.PeakRowBytes();
+        // libjpeg holds the blocks of a progressive file whole, and they count.
+        const std::int64_t held = layout.Recipe.Progressive ? rows : 0;
+        std::vector<QRect> parts;
+        for (const QRect& share : shares)
+            parts.push_back(measured.PartAround(share));
+        // The rows held together, and streamed through two or three at a time while four parts read them.
+        for (const std::int64_t limit : {NoLimit, held + rows / 6}) {
+            SCOPED_TRACE(limit);
+            JpegBlocks together(file, limit);
+            const std::vector<QByteArray> files = together.Parts(parts);
+            ASSERT_EQ(files.size(), parts.size());
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                SCOPED_TRACE(i);
+                JpegBlocks alone(file, NoLimit);
+                EXPECT_EQ(files[i], alone.Part(parts[i]));
+                const QImage decoded = AllPixels(DecodeJpeg(files[i], NoLimit));
+                ASSERT_EQ(decoded.size(), parts[i].size());
+                EXPECT_EQ(decoded.copy(shares[i].translated(-parts[i].topLeft())), whole.copy(shares[i]));
+            }
+        }
+    }
+}
+
+// The threads of this process.
+int ThreadCount() {
+    return static_cast<int>(
+        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+TEST(JpegBlocks, APassThatFailsHalfWayEndsItsThreadsAndFailsAgainLater) {
+    const QSize size(256, 512);
+    const QByteArray file = EncodeJpeg(Layouts(size.width(), size.height())[0].Recipe);
+    // Cut half-way: the decoder meets the end of the data while the parts wait for rows.
+    const QByteArray cut = file.left(file.size() / 2);
+    std::vector<QRect> parts;
+    for (const QRect& share : SheetShares(size, {64, 512}, {0, 0}))
+        parts.push_back(JpegBlocks(file, NoLimit).PartAround(share));
+    const int threads = ThreadCount();
+    for (const std::int64_t limit : {NoLimit, std::int64_t{64} << 10}) {
+        SCOPED_TRACE(limit);
+        {
+            JpegBlocks blocks(cut, limit);
+            EXPECT_THROW(blocks.Parts(parts), PictureError);
+            EXPECT_THROW(blocks.Parts(parts), PictureError);
+            EXPECT_EQ(ThreadCount(), threads);
+        }
+        EXPECT_EQ(ThreadCount(), threads);
+    }
 }
 
 TEST_F(PictureFileFixture, OnlyJpegFilesShownAsStoredKeepTheirFileForPrinting) {
