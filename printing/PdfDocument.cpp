@@ -1,6 +1,7 @@
 #include "PdfDocument.h"
 
 #include "Bitmap.h"
+#include "DrawingForms.h"
 #include "JpegBlocks.h"
 #include "PictureFile.h"
 
@@ -178,23 +179,34 @@ public:
         if (target.Width() <= 0 || target.Height() <= 0 || source.Width() <= 0 || source.Height() <= 0 ||
             share.isEmpty())
             return;
-        // Only the share of the picture goes into the document, at its own pixels; the page scales it.
-        JpegBlocks* blocks = Document.BlocksOf(bitmap.JpegFile());
-        const PageImage image = blocks ? JpegPartAround(*blocks, share) : PixelsOf(bitmap.PixelsOf(share), share);
-        const QByteArray name =
-            Document.AddImage("/Type /XObject /Subtype /Image /Width " + QByteArray::number(image.Area.width()) +
-                                  " /Height " + QByteArray::number(image.Area.height()) + image.Format +
-                                  (mode == TScaleMode::smSmooth ? " /Interpolate true" : ""),
-                              image.Data);
+        // A drawing goes in whole, and the page clips it to the share. Otherwise only the share of the picture goes
+        // into the document, at its own pixels. The page scales either.
+        QRect area = bitmap.Rect();
+        QByteArray name;
+        if (bitmap.Drawing()) {
+            name = Document.AddDrawing(bitmap.Drawing());
+        } else {
+            JpegBlocks* blocks = Document.BlocksOf(bitmap.JpegFile());
+            const PageImage image = blocks ? JpegPartAround(*blocks, share) : PixelsOf(bitmap.PixelsOf(share), share);
+            name = Document.AddImage("/Type /XObject /Subtype /Image /Width " + QByteArray::number(image.Area.width()) +
+                                         " /Height " + QByteArray::number(image.Area.height()) + image.Format +
+                                         (mode == TScaleMode::smSmooth ? " /Interpolate true" : ""),
+                                     image.Data);
+            area = image.Area;
+        }
         const double scaleX = static_cast<double>(target.Width()) / source.Width();
         const double scaleY = static_cast<double>(target.Height()) / source.Height();
-        const double left = target.Left + (image.Area.left() - source.Left) * scaleX;
-        const double top = target.Top + (image.Area.top() - source.Top) * scaleY;
-        // The image may reach beyond the share (a JPEG part ends on block boundaries): the target clips it. An
-        // image fills the unit square upwards; the page's y grows downwards, so it is drawn flipped.
-        Document.AppendContent("q " + Box(target) + " re W n " + Number(image.Area.width() * scaleX) + " 0 0 " +
-                               Number(-image.Area.height() * scaleY) + ' ' + Number(left) + ' ' +
-                               Number(top + image.Area.height() * scaleY) + " cm " + name + " Do Q\n");
+        const double left = target.Left + (area.left() - source.Left) * scaleX;
+        const double top = target.Top + (area.top() - source.Top) * scaleY;
+        const QByteArray width = Number(area.width() * scaleX), height = Number(area.height() * scaleY);
+        // The object may reach beyond the share (a JPEG part ends on block boundaries, a drawing is whole): the target
+        // clips it. A drawing is clipped to its area too, which renderers keep to more closely than to its box.
+        const QByteArray areaClip = bitmap.Drawing()
+                                        ? Number(left) + ' ' + Number(top) + ' ' + width + ' ' + height + " re W n "
+                                        : QByteArray();
+        // It fills the unit square upwards; the page's y grows downwards, so it is drawn flipped.
+        Document.AppendContent("q " + Box(target) + " re W n " + areaClip + width + " 0 0 -" + height + ' ' +
+                               Number(left) + ' ' + Number(top + area.height() * scaleY) + " cm " + name + " Do Q\n");
     }
 
 private:
@@ -266,10 +278,15 @@ int PdfDocument::ReserveObject() {
 
 int PdfDocument::WriteObject(const QByteArray& body, const QByteArray& stream, bool hasStream) {
     const int number = ReserveObject();
+    WriteObjectAs(number,
+                  "<< " + body + (hasStream ? " /Length " + QByteArray::number(stream.size()) : QByteArray()) + " >>",
+                  stream, hasStream);
+    return number;
+}
+
+void PdfDocument::WriteObjectAs(int number, const QByteArray& object, const QByteArray& stream, bool hasStream) {
     Offsets[number - 1] = File.pos();
-    QByteArray text = QByteArray::number(number) + " 0 obj\n<< " + body;
-    if (hasStream) text += " /Length " + QByteArray::number(stream.size());
-    text += " >>\n";
+    QByteArray text = QByteArray::number(number) + " 0 obj\n" + object + '\n';
     if (hasStream) {
         // Written as it is: a picture's stream is too large to copy for nothing.
         Write(text + "stream\n");
@@ -277,7 +294,6 @@ int PdfDocument::WriteObject(const QByteArray& body, const QByteArray& stream, b
         text = "\nendstream\n";
     }
     Write(text + "endobj\n");
-    return number;
 }
 
 void PdfDocument::AppendContent(const QByteArray& operators) {
@@ -289,6 +305,21 @@ QByteArray PdfDocument::AddImage(const QByteArray& dictionary, const QByteArray&
     const int object = WriteObject(dictionary, data, true);
     const QByteArray name = "/Im" + QByteArray::number(++ImageCount);
     PageImages += name + ' ' + QByteArray::number(object) + " 0 R ";
+    return name;
+}
+
+QByteArray PdfDocument::AddDrawing(const std::shared_ptr<const VectorDrawing>& drawing) {
+    if (!Open) throw DocumentClosed();
+    if (!Forms)
+        Forms = std::make_unique<DrawingForms>(
+            [this] { return ReserveObject(); },
+            [this](int number, const QByteArray& object, const QByteArray& stream, bool hasStream) {
+                WriteObjectAs(number, object, stream, hasStream);
+            });
+    const QByteArray form = QByteArray::number(Forms->FormOf(drawing));
+    // Named by its object, so a page that places it twice lists it once.
+    const QByteArray name = "/Fm" + form;
+    if (!PageImages.contains(name + ' ')) PageImages += name + ' ' + form + " 0 R ";
     return name;
 }
 
@@ -362,6 +393,7 @@ void PdfDocument::Abort() {
 
 void PdfDocument::Discard() {
     Open = false;
+    Forms.reset();
     Blocks.reset();
     BlocksFile.clear();
     if (File.isOpen()) File.close();
