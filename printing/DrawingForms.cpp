@@ -180,14 +180,14 @@ int DrawingForms::FormOf(const std::shared_ptr<const VectorDrawing>& drawing) {
         Pl_Buffer content("content");
         page.pipeContents(&content);
 
+        // The page's transparency group, if any, stays behind: it concerns blending on that page, and without it a
+        // drawing with no transparency of its own leaves the document free of any, which spoolers print best.
         ObjectCopier copier(Reserve, Write);
         QByteArray entries = "/Type /XObject /Subtype /Form /BBox [" + Real(box.llx) + ' ' + Real(box.lly) + ' ' +
                              Real(box.urx) + ' ' + Real(box.ury) + "] /Matrix " +
                              UnitSquareMatrix(box, Rotation(page)) + ' ';
         QPDFObjectHandle resources = page.getAttribute("/Resources", false);
         if (!resources.isNull()) entries += "/Resources " + copier.Text(resources) + ' ';
-        QPDFObjectHandle group = page.getAttribute("/Group", false);
-        if (!group.isNull()) entries += "/Group " + copier.Text(group) + ' ';
         const int form = Reserve();
         copier.WriteStream(form, entries, Bytes(content.getBufferSharedPointer()), false);
         copier.WriteReferenced();
