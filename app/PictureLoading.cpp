@@ -75,7 +75,7 @@ void TFMain::AcceptPicture(LoadedPicture picture, const QString& fileName) {
     if (picture.Held)
         State.PictureBitmap->Hold(std::move(picture.Held), std::move(picture.JpegFile));
     else
-        State.PictureBitmap->Assign(std::move(picture.Image), std::move(picture.JpegFile));
+        State.PictureBitmap->Assign(std::move(picture.Image), std::move(picture.JpegFile), std::move(picture.Drawing));
     State.Markers = {};
     State.PictureWidth() = State.PictureBitmap->Width();
     State.PictureHeight() = State.PictureBitmap->Height();

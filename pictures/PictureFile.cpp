@@ -58,7 +58,7 @@ LoadedPicture LoadWmf(const QString& path, std::int64_t memoryLimit, std::stop_t
 }
 
 LoadedPicture LoadSvg(const QString& path, std::int64_t memoryLimit, std::stop_token) {
-    return {RenderSvg(ReadPictureBytes(path, memoryLimit), path, memoryLimit), {}};
+    return RenderSvg(ReadPictureBytes(path, memoryLimit), path, memoryLimit);
 }
 
 struct PictureKind {

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cairo-pdf.h>
 #include <cairo.h>
 #include <cmath>
 #include <gio/gio.h>
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr double PixelsPerInch = 96;
+constexpr double PointsPerInch = 72;
 // Cairo draws on image surfaces up to this many pixels a side; larger pictures are drawn in tiles.
 constexpr int LargestTile = 32767;
 
@@ -112,9 +114,37 @@ void DrawTile(RsvgHandle* handle, QImage& image, QRect tile) {
     cairo_surface_flush(surface.get());
 }
 
+cairo_status_t AppendTo(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<QByteArray*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// The document drawn on a PDF page the size of the picture, one pixel being 1/96 inch, so the page and the picture
+// cover the same area; text, paths and embedded images stay what they are.
+std::shared_ptr<const VectorDrawing> DrawAsPdf(RsvgHandle* handle, QSize pixels) {
+    auto drawing = std::make_shared<VectorDrawing>();
+    drawing->PageSize = QSizeF(pixels) * (PointsPerInch / PixelsPerInch);
+    {
+        const CairoSurface surface(cairo_pdf_surface_create_for_stream(
+            AppendTo, &drawing->Pdf, drawing->PageSize.width(), drawing->PageSize.height()));
+        const Cairo cairo(cairo_create(surface.get()));
+        cairo_scale(cairo.get(), PointsPerInch / PixelsPerInch, PointsPerInch / PixelsPerInch);
+        const RsvgRectangle viewport{0, 0, double(pixels.width()), double(pixels.height())};
+        GError* error = nullptr;
+        const bool drawn = rsvg_handle_render_document(handle, cairo.get(), &viewport, &error);
+        const Error owner(error);
+        if (!drawn || cairo_status(cairo.get()) != CAIRO_STATUS_SUCCESS)
+            throw PictureError("librsvg cannot draw the document");
+        cairo_surface_finish(surface.get());
+        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+            throw PictureError("cairo cannot write the document as PDF");
+    }
+    return drawing;
+}
+
 } // namespace
 
-QImage RenderSvg(const QByteArray& file, const QString& path, std::int64_t memoryLimit) {
+LoadedPicture RenderSvg(const QByteArray& file, const QString& path, std::int64_t memoryLimit) {
     const Handle handle = ParseSvg(file, path);
     const QSizeF size = PixelSize(handle.get());
     const std::int64_t width = WholePixels(size.width()), height = WholePixels(size.height());
@@ -128,5 +158,8 @@ QImage RenderSvg(const QByteArray& file, const QString& path, std::int64_t memor
             DrawTile(handle.get(), image,
                      QRect(x, y, std::min(LargestTile, image.width() - x), std::min(LargestTile, image.height() - y)));
     image.reinterpretAsFormat(QImage::Format_RGB32);
-    return image;
+    LoadedPicture picture;
+    picture.Drawing = DrawAsPdf(handle.get(), image.size());
+    picture.Image = std::move(image);
+    return picture;
 }

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "PictureFile.h"
+
 #include <QByteArray>
-#include <QImage>
 #include <QString>
 #include <cstdint>
 
 // Renders an SVG file held in memory with librsvg into an RGB32 image over white, at the size its width and height
 // (or, where they are missing or relative, its viewBox) give at 96 pixels per inch. The file's own path, when given,
 // lets it draw files it names that lie in its folder or below; without it, it draws no file at all, and never one
-// from the network. Raises PictureError for a file librsvg cannot read or draw, one that gives no size, and, before
+// from the network. The same drawing comes as a one-page PDF of the same size too, for printing from its vectors.
+// Raises PictureError for a file librsvg cannot read or draw, one that gives no size, and, before
 // allocating, one whose bitmap would exceed memoryLimit.
-QImage RenderSvg(const QByteArray& file, const QString& path, std::int64_t memoryLimit);
+LoadedPicture RenderSvg(const QByteArray& file, const QString& path, std::int64_t memoryLimit);

@@ -2,6 +2,7 @@
 
 void Bitmap::SetSize(int w, int h) {
     Jpeg.clear();
+    Vectors.reset();
     Reductions.Clear();
     Source.reset();
     if (w <= 0 || h <= 0) {
@@ -12,12 +13,13 @@ void Bitmap::SetSize(int w, int h) {
     Pixels.fill(Qt::white);
 }
 
-void Bitmap::Assign(QImage image, QByteArray jpegFile) {
+void Bitmap::Assign(QImage image, QByteArray jpegFile, std::shared_ptr<const VectorDrawing> drawing) {
     if (image.format() != QImage::Format_RGB32) image = std::move(image).convertToFormat(QImage::Format_RGB32);
     Source.reset();
     Reductions.Clear();
     Pixels = std::move(image);
     Jpeg = std::move(jpegFile);
+    Vectors = std::move(drawing);
 }
 
 void Bitmap::Hold(std::shared_ptr<PixelSource> source, QByteArray jpegFile) {
@@ -25,6 +27,7 @@ void Bitmap::Hold(std::shared_ptr<PixelSource> source, QByteArray jpegFile) {
     Reductions.Clear();
     Source = std::move(source);
     Jpeg = std::move(jpegFile);
+    Vectors.reset();
 }
 
 QImage Bitmap::PixelsOf(const QRect& area) const {
@@ -43,6 +46,7 @@ Canvas& Bitmap::Canvas() {
         Source.reset();
     }
     Jpeg.clear();
+    Vectors.reset();
     Reductions.Clear();
     return Surface;
 }

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <memory>
 
+struct VectorDrawing;
+
 // A 32-bit picture with a canvas of its own: its pixels, or a source that makes them on request.
 class Bitmap {
 public:
@@ -22,8 +24,9 @@ public:
     // Resizes to w x h; the new pixels are white.
     void SetSize(int w, int h);
     // Takes the pixels of image (converted to 32 bits when needed) and, when they were decoded from a JPEG file
-    // whose blocks a print document may copy instead of them, the file.
-    void Assign(QImage image, QByteArray jpegFile = {});
+    // whose blocks a print document may copy instead of them, the file; or, when they were drawn from a drawing
+    // that a print document may place instead of them, the drawing.
+    void Assign(QImage image, QByteArray jpegFile = {}, std::shared_ptr<const VectorDrawing> drawing = nullptr);
     // Takes a picture whose pixels source makes from jpegFile.
     void Hold(std::shared_ptr<PixelSource> source, QByteArray jpegFile);
 
@@ -35,13 +38,16 @@ public:
     ScaledPixels Reduced(const QRect& area, const QSize& least) const;
     // Empty unless the pixels are still those decoded from it.
     const QByteArray& JpegFile() const { return Jpeg; }
-    // Drawing may change the pixels, so the JPEG file no longer stands for them.
+    // None unless the pixels are still those drawn from it, stretched over the whole bitmap.
+    const std::shared_ptr<const VectorDrawing>& Drawing() const { return Vectors; }
+    // Drawing may change the pixels, so neither the JPEG file nor the drawing stands for them any more.
     ::Canvas& Canvas();
 
 private:
     QImage Pixels;
     std::shared_ptr<PixelSource> Source;
     QByteArray Jpeg;
+    std::shared_ptr<const VectorDrawing> Vectors;
     mutable ReducedCopies Reductions;
     QtCanvas Surface{&Pixels};
 };

@@ -1,6 +1,7 @@
 #include "PdfDocument.h"
 
 #include "Bitmap.h"
+#include "DrawingForms.h"
 #include "JpegBlocks.h"
 #include "PictureFile.h"
 
@@ -168,32 +169,39 @@ public:
         if (target.Width() <= 0 || target.Height() <= 0 || source.Width() <= 0 || source.Height() <= 0 ||
             share.isEmpty())
             return;
-        // Only the share of the picture goes into the document, at its own pixels; the page scales it. A JPEG's
-        // share goes in as its own blocks around it: no pixel is decoded or compressed again, so the printer gets the
-        // pixels of the file exactly.
+        // A drawing goes in whole, and the page clips it to the share. Otherwise only the share of the picture goes
+        // into the document, at its own pixels; a JPEG's share as its own blocks around it, so that no pixel is decoded
+        // or compressed again and the printer gets the pixels of the file exactly. The page scales either.
         auto dictionary = [mode](const QRect& area, const QByteArray& format) {
             return "/Type /XObject /Subtype /Image /Width " + QByteArray::number(area.width()) + " /Height " +
                    QByteArray::number(area.height()) + format +
                    (mode == TScaleMode::smSmooth ? " /Interpolate true" : "");
         };
-        PageImage image;
+        QRect area = bitmap.Rect();
         QByteArray name;
-        if (JpegBlocks* blocks = Document.BlocksOf(bitmap.JpegFile())) {
-            image.Area = blocks->PartAround(share);
-            name = Document.AddJpegPart(image.Area, dictionary(image.Area, JpegFormat(*blocks)));
+        if (bitmap.Drawing()) {
+            name = Document.AddDrawing(bitmap.Drawing());
+        } else if (JpegBlocks* blocks = Document.BlocksOf(bitmap.JpegFile())) {
+            area = blocks->PartAround(share);
+            name = Document.AddJpegPart(area, dictionary(area, JpegFormat(*blocks)));
         } else {
-            image = PixelsOf(bitmap.PixelsOf(share), share);
-            name = Document.AddImage(dictionary(image.Area, image.Format), image.Data);
+            const PageImage image = PixelsOf(bitmap.PixelsOf(share), share);
+            area = image.Area;
+            name = Document.AddImage(dictionary(area, image.Format), image.Data);
         }
         const double scaleX = static_cast<double>(target.Width()) / source.Width();
         const double scaleY = static_cast<double>(target.Height()) / source.Height();
-        const double left = target.Left + (image.Area.left() - source.Left) * scaleX;
-        const double top = target.Top + (image.Area.top() - source.Top) * scaleY;
-        // The image may reach beyond the share (a JPEG part ends on block boundaries): the target clips it. An
-        // image fills the unit square upwards; the page's y grows downwards, so it is drawn flipped.
-        Document.AppendContent("q " + Box(target) + " re W n " + Number(image.Area.width() * scaleX) + " 0 0 " +
-                               Number(-image.Area.height() * scaleY) + ' ' + Number(left) + ' ' +
-                               Number(top + image.Area.height() * scaleY) + " cm " + name + " Do Q\n");
+        const double left = target.Left + (area.left() - source.Left) * scaleX;
+        const double top = target.Top + (area.top() - source.Top) * scaleY;
+        const QByteArray width = Number(area.width() * scaleX), height = Number(area.height() * scaleY);
+        // The object may reach beyond the share (a JPEG part ends on block boundaries, a drawing is whole): the target
+        // clips it. A drawing is clipped to its area too, which renderers keep to more closely than to its box.
+        const QByteArray areaClip = bitmap.Drawing()
+                                        ? Number(left) + ' ' + Number(top) + ' ' + width + ' ' + height + " re W n "
+                                        : QByteArray();
+        // It fills the unit square upwards; the page's y grows downwards, so it is drawn flipped.
+        Document.AppendContent("q " + Box(target) + " re W n " + areaClip + width + " 0 0 -" + height + ' ' +
+                               Number(left) + ' ' + Number(top + area.height() * scaleY) + " cm " + name + " Do Q\n");
     }
 
 private:
@@ -270,10 +278,14 @@ int PdfDocument::WriteObject(const QByteArray& body, const QByteArray& stream, b
 }
 
 void PdfDocument::WriteReservedObject(int number, const QByteArray& body, const QByteArray& stream, bool hasStream) {
+    WriteObjectAs(number,
+                  "<< " + body + (hasStream ? " /Length " + QByteArray::number(stream.size()) : QByteArray()) + " >>",
+                  stream, hasStream);
+}
+
+void PdfDocument::WriteObjectAs(int number, const QByteArray& object, const QByteArray& stream, bool hasStream) {
     Offsets[number - 1] = File.pos();
-    QByteArray text = QByteArray::number(number) + " 0 obj\n<< " + body;
-    if (hasStream) text += " /Length " + QByteArray::number(stream.size());
-    text += " >>\n";
+    QByteArray text = QByteArray::number(number) + " 0 obj\n" + object + '\n';
     if (hasStream) {
         // Written as it is: a picture's stream is too large to copy for nothing.
         Write(text + "stream\n");
@@ -324,6 +336,21 @@ void PdfDocument::WriteJpegParts() {
     }
     for (std::size_t i = 0; i < parts.size(); ++i)
         WriteReservedObject(parts[i].Object, parts[i].Dictionary, files[i], true);
+}
+
+QByteArray PdfDocument::AddDrawing(const std::shared_ptr<const VectorDrawing>& drawing) {
+    if (!Open) throw DocumentClosed();
+    if (!Forms)
+        Forms = std::make_unique<DrawingForms>(
+            [this] { return ReserveObject(); },
+            [this](int number, const QByteArray& object, const QByteArray& stream, bool hasStream) {
+                WriteObjectAs(number, object, stream, hasStream);
+            });
+    const QByteArray form = QByteArray::number(Forms->FormOf(drawing));
+    // Named by its object, so a page that places it twice lists it once.
+    const QByteArray name = "/Fm" + form;
+    if (!PageImages.contains(name + ' ')) PageImages += name + ' ' + form + " 0 R ";
+    return name;
 }
 
 JpegBlocks* PdfDocument::BlocksOf(const QByteArray& jpegFile) {
@@ -399,6 +426,7 @@ void PdfDocument::Abort() {
 void PdfDocument::Discard() {
     Open = false;
     JpegParts.clear();
+    Forms.reset();
     Blocks.reset();
     BlocksFile.clear();
     if (File.isOpen()) File.close();

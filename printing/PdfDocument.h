@@ -23,14 +23,17 @@ struct PdfPageSetup {
 // The paper of a document for a printer of these capabilities.
 PdfPageSetup PdfPageSetupOf(const DeviceCaps& caps);
 
+class DrawingForms;
 class JpegBlocks;
 class JpegRowMemory;
+struct VectorDrawing;
 
 // A print document written as PDF into a temporary file. Pictures go into the file at their own pixels, and the
 // page scales them, so a page carries about as many bytes as its share of the picture: a picture decoded from a
-// JPEG file as the JPEG's own blocks around the share, others losslessly compressed. The file has no transparency
-// anywhere: a spooler that turns it into PostScript keeps the pictures as pictures instead of rasterising whole pages.
-// EndDoc hands the finished file to `deliver`; Abort, or destroying an unfinished document, deletes it.
+// JPEG file as the JPEG's own blocks around the share, others losslessly compressed. A picture drawn from a
+// drawing goes in as the drawing, once for the document, and every page places it clipped to its share. The file has no
+// transparency anywhere: a spooler that turns it into PostScript keeps the pictures as pictures instead of rasterising
+// whole pages. EndDoc hands the finished file to `deliver`; Abort, or destroying an unfinished document, deletes it.
 class PdfDocument : public PrintDocument {
 public:
     // Hands the finished file to the printer, telling the report how far it has come.
@@ -52,6 +55,9 @@ public:
     // The same for the JPEG file of part of the picture of BlocksOf, written later with the other parts of its block
     // rows that follow, so that those rows are read once for all of them.
     QByteArray AddJpegPart(const QRect& part, const QByteArray& dictionary);
+    // Writes the drawing's form unless the document has it already, and returns its resource name on the current
+    // page. The form fills the unit square, as an image does.
+    QByteArray AddDrawing(const std::shared_ptr<const VectorDrawing>& drawing);
     // The blocks of a picture's JPEG file, read band by band as its pages come; none for no file, or one whose
     // header cannot be read.
     JpegBlocks* BlocksOf(const QByteArray& jpegFile);
@@ -62,6 +68,7 @@ private:
     QByteArray ImageName(int object);
     void WriteJpegParts();
     int ReserveObject();
+    void WriteObjectAs(int number, const QByteArray& object, const QByteArray& stream, bool hasStream);
     void FinishPage();
     void Write(const QByteArray& bytes);
     void Discard();
@@ -73,7 +80,7 @@ private:
     std::vector<int> PageObjects;
     int PagesObject = 0;
     QByteArray Content;
-    QByteArray PageImages; // "/Im1 5 0 R ..." of the current page
+    QByteArray PageImages; // "/Im1 5 0 R ..." of the current page, its forms among them
     int ImageCount = 0;
     bool Open = false;
     std::unique_ptr<Canvas> Page;
@@ -87,4 +94,5 @@ private:
         int Object;
     };
     std::vector<JpegPart> JpegParts;
+    std::unique_ptr<DrawingForms> Forms;
 };

@@ -448,6 +448,10 @@ Exit status: 0 done, 2 wrong usage, 3 picture cannot be read, 4 a value that can
         <translation>The picture could not be read from its JPEG file for printing.</translation>
     </message>
     <message>
+        <source>Не удалось прочитать рисунок картинки для печати.</source>
+        <translation>The picture&apos;s drawing could not be read for printing.</translation>
+    </message>
+    <message>
         <source>Принтер не сообщает размер бумаги или разрешение.</source>
         <translation>The printer does not tell its paper size or resolution.</translation>
     </message>

@@ -2,6 +2,7 @@
 #include "SpoolerOutput.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <random>
@@ -43,12 +44,21 @@ protected:
         Platform.Printer.PdfFile = Files.filePath("poster.pdf");
     }
 
-    // A black picture laid out as `layout` asks; every sheet of the grid marked.
-    void StartWith(const Layout& layout) {
+    // A black picture laid out as `layout` asks, a bitmap or a drawing; every sheet of the grid marked.
+    void StartWith(const Layout& layout, bool drawing = false) {
         Start();
-        QImage picture(600, 400, QImage::Format_RGB32);
-        picture.fill(Qt::black);
-        Window->AcceptPicture({std::move(picture), {}}, QStringLiteral("/pictures/black.bmp"));
+        if (drawing) {
+            QFile svg(Files.filePath(QStringLiteral("black.svg")));
+            ASSERT_TRUE(svg.open(QIODevice::WriteOnly));
+            svg.write("<svg xmlns='http://www.w3.org/2000/svg' width='600' height='400'>"
+                      "<rect width='600' height='400'/></svg>");
+            svg.close();
+            Window->LoadPicture(svg.fileName());
+        } else {
+            QImage picture(600, 400, QImage::Format_RGB32);
+            picture.fill(Qt::black);
+            Window->AcceptPicture({std::move(picture), {}}, QStringLiteral("/pictures/black.bmp"));
+        }
         RunQueue();
         Window->CBProp->setChecked(false);
         for (int row : {7, 8, 9, 10})
@@ -147,6 +157,29 @@ protected:
             EXPECT_TRUE(text.contains(name)) << name.toStdString() << " not in " << text.toStdString();
     }
 
+    // The poster printed with marks: the map first, then each sheet's share with its marks outside it.
+    void ExpectMarkedPoster(const Layout& layout) {
+        PrintWithMarks(true);
+        const int sheets = layout.Across * layout.Down;
+        ASSERT_EQ(SpoolerOutput::PageCount(Platform.Printer.PdfFile), sheets + 1);
+        EXPECT_EQ(Window->LMarks->isHidden(), layout.RoomEverywhere);
+        const QString map = TextOf(1);
+        for (int i = 0; i < layout.Across; ++i)
+            for (int j = 0; j < layout.Down; ++j)
+                EXPECT_TRUE(map.contains(Name(i, j))) << map.toStdString();
+        EXPECT_TRUE(map.contains(QStringLiteral("%1 × %2 = %3").arg(layout.Across).arg(layout.Down).arg(sheets)))
+            << map.toStdString();
+        for (int page = 1; page <= sheets; ++page) {
+            const QImage raster = Render(page + 1);
+            ASSERT_EQ(raster.size(), QSize(2480, 3508));
+            const QString text = TextOf(page + 1);
+            ExpectMarkedSheet(raster, text, (page - 1) % layout.Across, (page - 1) / layout.Across, layout);
+            if (layout.RoomEverywhere) {
+                EXPECT_TRUE(text.contains(QStringLiteral("%1 / %2").arg(page).arg(sheets))) << text.toStdString();
+            }
+        }
+    }
+
     QTemporaryDir Files;
 };
 
@@ -155,25 +188,7 @@ class MarkedLayouts : public AssemblyMarks, public ::testing::WithParamInterface
 TEST_P(MarkedLayouts, EveryPageCarriesItsMarksOutsideItsOwnPart) {
     const Layout layout = GetParam();
     StartWith(layout);
-    const int sheets = layout.Across * layout.Down;
-    PrintWithMarks(true);
-    ASSERT_EQ(SpoolerOutput::PageCount(Platform.Printer.PdfFile), sheets + 1);
-    EXPECT_EQ(Window->LMarks->isHidden(), layout.RoomEverywhere);
-    const QString map = TextOf(1);
-    for (int i = 0; i < layout.Across; ++i)
-        for (int j = 0; j < layout.Down; ++j)
-            EXPECT_TRUE(map.contains(Name(i, j))) << map.toStdString();
-    EXPECT_TRUE(map.contains(QStringLiteral("%1 × %2 = %3").arg(layout.Across).arg(layout.Down).arg(sheets)))
-        << map.toStdString();
-    for (int page = 1; page <= sheets; ++page) {
-        const QImage raster = Render(page + 1);
-        ASSERT_EQ(raster.size(), QSize(2480, 3508));
-        const QString text = TextOf(page + 1);
-        ExpectMarkedSheet(raster, text, (page - 1) % layout.Across, (page - 1) / layout.Across, layout);
-        if (layout.RoomEverywhere) {
-            EXPECT_TRUE(text.contains(QStringLiteral("%1 / %2").arg(page).arg(sheets))) << text.toStdString();
-        }
-    }
+    ExpectMarkedPoster(layout);
 }
 
 INSTANTIATE_TEST_SUITE_P(, MarkedLayouts,
@@ -184,6 +199,19 @@ INSTANTIATE_TEST_SUITE_P(, MarkedLayouts,
                                            Layout{"overlap0_margins0_2x2", 0, 0, 2, 2, false},
                                            Layout{"single_sheet", Cm, Cm, 1, 1, true}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// A drawing's sheets carry its vectors, placed as a bitmap's share would be, and the same marks.
+TEST_F(AssemblyMarks, ADrawingsSheetsCarryItsVectorsAndTheirMarks) {
+    const Layout layout{"drawing_3x2", Cm, Cm, 3, 2, true};
+    StartWith(layout, true);
+    ExpectMarkedPoster(layout);
+    // The map on the first page shows the picture small, as pixels; the sheets have none.
+    for (const SpoolerOutput::PdfImage& image : SpoolerOutput::Images(Platform.Printer.PdfFile))
+        EXPECT_EQ(image.Page, 1);
+    QFile poster(Platform.Printer.PdfFile);
+    ASSERT_TRUE(poster.open(QIODevice::ReadOnly));
+    EXPECT_EQ(poster.readAll().count("/Subtype /Form"), 1);
+}
 
 // Three-digit names from the 256th column on, and sheets left out of the print still named by their neighbours.
 TEST_F(AssemblyMarks, WideLayoutsAndUnmarkedSheetsKeepTheirNames) {

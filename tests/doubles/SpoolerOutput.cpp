@@ -92,6 +92,14 @@ std::vector<PdfImage> Images(const QString& pdf) {
     return images;
 }
 
+QImage RenderedPage(const QString& pdf, int page, int dpi) {
+    QTemporaryDir folder;
+    const QString number = QString::number(page);
+    Run("pdftoppm", {"-r", QString::number(dpi), "-f", number, "-l", number, "-singlefile", "-cropbox", "-png", pdf,
+                     folder.filePath("page")});
+    return QImage(folder.filePath("page.png")).convertToFormat(QImage::Format_RGB32);
+}
+
 std::vector<QImage> DecodedImages(const QString& pdf) {
     QTemporaryDir folder;
     // -j keeps DCT data as the JPEG files they are; others come out as PPM.

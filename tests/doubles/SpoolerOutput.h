@@ -36,6 +36,10 @@ struct PdfImage {
 };
 std::vector<PdfImage> Images(const QString& pdf);
 
+// A page of the PDF (from 1) as a viewer shows it (its CropBox), drawn by pdftoppm at dpi dots per inch; a null
+// image when it cannot.
+QImage RenderedPage(const QString& pdf, int page, int dpi);
+
 // The pictures of the PDF decoded, in the order of Images.
 std::vector<QImage> DecodedImages(const QString& pdf);
 

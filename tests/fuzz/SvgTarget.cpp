@@ -5,7 +5,7 @@
 
 void FuzzSvg(FuzzInput input) {
     try {
-        CheckDecoded(RenderSvg(Bytes(input), QString(), FuzzMemoryLimit));
+        CheckDecoded(RenderSvg(Bytes(input), QString(), FuzzMemoryLimit).Image);
     } catch (const PictureError&) {
     }
 }

@@ -134,7 +134,7 @@ TEST_F(SvgFiles, DrawsOnlyFilesInItsOwnFolder) {
         EXPECT_EQ(image.pixel(10 * int(i) + 5, 5), cases[i].Drawn ? qRgb(255, 0, 0) : qRgb(255, 255, 255));
     }
     // Without its path, as the fuzzer gives it, the same file draws no file at all.
-    const QImage alone = RenderSvg(svg, QString(), NoLimit);
+    const QImage alone = RenderSvg(svg, QString(), NoLimit).Image;
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(alone.pixel(10 * int(i) + 5, 5), qRgb(255, 255, 255));
 }

@@ -1,0 +1,298 @@
+#include "Bitmap.h"
+#include "PdfDocument.h"
+#include "PictureFile.h"
+#include "SpoolerOutput.h"
+#include "VectorDrawing.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <optional>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+namespace {
+
+constexpr double PointsPerCm = 72 / 2.54;
+
+cairo_status_t AppendTo(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<QByteArray*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// An 8 x 6 inch drawing: thin lines in three directions, a line of text in an embedded font, and a filled
+// 10 x 10 cm test square whose corner is half an inch from the page's top-left corner.
+QByteArray TestDrawing() {
+    QByteArray pdf;
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(AppendTo, &pdf, 576, 432);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_line_width(cr, 0.5);
+    for (int i = 0; i < 12; ++i) {
+        cairo_move_to(cr, 10 + 47 * i, 5);
+        cairo_line_to(cr, 30 + 45 * i, 427);
+        cairo_move_to(cr, 5, 12 + 35 * i);
+        cairo_line_to(cr, 571, 20 + 34 * i);
+    }
+    cairo_stroke(cr);
+    cairo_rectangle(cr, 36, 36, 10 * PointsPerCm, 10 * PointsPerCm);
+    cairo_fill(cr);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 28);
+    cairo_move_to(cr, 340, 380);
+    cairo_show_text(cr, "Pattern 1:1");
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return pdf;
+}
+
+struct Alteration {
+    const char* Name;
+    int Dpi;
+    int Rotate;
+    std::optional<QPDFObjectHandle::Rectangle> Crop;
+    std::string Password; // the user's; the document is encrypted when it is given
+};
+
+// The drawing's document with its page turned, cropped or encrypted by qpdf.
+QByteArray Altered(const QByteArray& pdf, const Alteration& alteration) {
+    QPDF document;
+    document.processMemoryFile("drawing", pdf.constData(), static_cast<size_t>(pdf.size()));
+    QPDFObjectHandle page = QPDFPageDocumentHelper(document).getAllPages().at(0).getObjectHandle();
+    if (alteration.Rotate != 0) page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(alteration.Rotate));
+    if (alteration.Crop) page.replaceKey("/CropBox", QPDFObjectHandle::newFromRectangle(*alteration.Crop));
+    QPDFWriter writer(document);
+    writer.setOutputMemory();
+    if (!alteration.Password.empty())
+        writer.setR6EncryptionParameters(alteration.Password.c_str(), "owner", true, true, true, true, true, true,
+                                         qpdf_r3p_full, true);
+    writer.write();
+    const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), static_cast<qsizetype>(buffer->getSize()));
+}
+
+// A sheet of a poster: the share of the picture and where it lands on the page, in printer dots.
+struct Sheet {
+    TRect Source;
+    TRect Target;
+};
+
+// The picture in tiles of `tile` pixels, each on a 3 x 3 inch page, enlarged `scale` times its size at 96 pixels
+// per inch, 100 dots from the page's corner; tiles at the right and bottom reach beyond the picture.
+std::vector<Sheet> Tiles(QSize picture, int tile, double dotsPerPixel) {
+    std::vector<Sheet> sheets;
+    const int side = static_cast<int>(std::lround(tile * dotsPerPixel));
+    for (int top = 0; top < picture.height(); top += tile)
+        for (int left = 0; left < picture.width(); left += tile)
+            sheets.push_back({{left, top, left + tile, top + tile}, {100, 100, 100 + side, 100 + side}});
+    return sheets;
+}
+
+// Prints the sheets of the picture into a PDF file in folder and returns its path.
+QString Print(const Bitmap& picture, const std::vector<Sheet>& sheets, int dpi, const QTemporaryDir& folder) {
+    const QString path = folder.filePath("poster.pdf");
+    PdfDocument document({216, 216, dpi, dpi, 0, 0}, [&path](const QString& pdf, const SendingReport&) {
+        QFile::remove(path);
+        if (!QFile::copy(pdf, path)) throw PrinterError(QStringLiteral("cannot keep the PDF"));
+    });
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        if (i > 0) document.NewPage();
+        document.PageCanvas().CopyRect(sheets[i].Target, picture, sheets[i].Source, TScaleMode::smSmooth);
+    }
+    document.EndDoc();
+    return path;
+}
+
+QRect Scaled(const TRect& r, double factor) {
+    return QRect(static_cast<int>(std::lround(r.Left * factor)), static_cast<int>(std::lround(r.Top * factor)),
+                 static_cast<int>(std::lround(r.Width() * factor)), static_cast<int>(std::lround(r.Height() * factor)));
+}
+
+// The printed pages put together at their Target positions, as one picture at the printer's resolution; what a
+// page shows beyond the picture must be paper, but for the dot at its edge, which renderers smooth.
+QImage Assembled(const QString& poster, const std::vector<Sheet>& sheets, QSize size, int dpi, double dotsPerPixel) {
+    QImage whole(size, QImage::Format_RGB32);
+    whole.fill(Qt::white);
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        const QImage page = SpoolerOutput::RenderedPage(poster, static_cast<int>(i) + 1, dpi);
+        const QRect target(sheets[i].Target.Left, sheets[i].Target.Top, sheets[i].Target.Width(),
+                           sheets[i].Target.Height());
+        const QRect share = Scaled(sheets[i].Source, dotsPerPixel);
+        const QRect inside = share.intersected(whole.rect());
+        const QRect edge = whole.rect().adjusted(-1, -1, 1, 1);
+        for (int y = 0; y < target.height(); ++y)
+            for (int x = 0; x < target.width(); ++x) {
+                const QPoint at = share.topLeft() + QPoint(x, y);
+                const QRgb dot = page.pixel(target.topLeft() + QPoint(x, y));
+                if (inside.contains(at))
+                    whole.setPixel(at, dot);
+                else if (!edge.contains(at) && qGray(dot) < 192)
+                    ADD_FAILURE() << "page " << i + 1 << " prints beyond the picture at " << x << ", " << y;
+            }
+    }
+    return whole;
+}
+
+// Dots of a whose grey differs by more than a quarter of the range from b's, b shifted by (dx, dy).
+int Mismatches(const QImage& a, const QImage& b, int dx, int dy) {
+    int count = 0;
+    for (int y = 2; y < a.height() - 2; ++y)
+        for (int x = 2; x < a.width() - 2; ++x)
+            if (std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x + dx, y + dy))) > 64) ++count;
+    return count;
+}
+
+// The dark runs across and down through a point of the test square, in millimetres at dpi.
+std::pair<double, double> SquareSides(const QImage& whole, QPoint inside, int dpi) {
+    auto run = [&](QPoint step) {
+        int dots = 1;
+        for (QPoint p = inside + step; whole.rect().contains(p) && qGray(whole.pixel(p)) < 128; p += step)
+            ++dots;
+        for (QPoint p = inside - step; whole.rect().contains(p) && qGray(whole.pixel(p)) < 128; p -= step)
+            ++dots;
+        return dots * 25.4 / dpi;
+    };
+    return {run({1, 0}), run({0, 1})};
+}
+
+class DrawingPrint : public ::testing::Test {
+protected:
+    QTemporaryDir Folder;
+
+    // A picture of the drawing's page at 96 pixels per inch, as a loader would give it.
+    static Bitmap& PictureOf(Bitmap& bitmap, const QByteArray& pdf, QSizeF pageSize, std::string password = {}) {
+        auto drawing = std::make_shared<VectorDrawing>();
+        drawing->Pdf = pdf;
+        drawing->Password = QByteArray::fromStdString(password);
+        drawing->PageSize = pageSize;
+        QImage pixels((pageSize * 96 / 72).toSize(), QImage::Format_RGB32);
+        pixels.fill(Qt::white);
+        bitmap.Assign(pixels, {}, drawing);
+        return bitmap;
+    }
+};
+
+// Each sheet's share lands at its Target within a dot, for pages turned, cropped and encrypted: the pages put
+// together match the source page drawn by poppler at the same scale, and no shift of one dot matches better.
+TEST_F(DrawingPrint, SharesLandAtTheirTargets) {
+    const QByteArray drawing = TestDrawing();
+    const Alteration alterations[] = {
+        {"as drawn", 600, 0, std::nullopt, {}},
+        {"turned right and cropped", 300, 90, QPDFObjectHandle::Rectangle(72, 36, 504, 396), {}},
+        {"turned left", 300, 270, std::nullopt, {}},
+        {"upside down and encrypted", 300, 180, std::nullopt, "secret"},
+    };
+    for (const Alteration& alteration : alterations) {
+        SCOPED_TRACE(alteration.Name);
+        const QByteArray source = Altered(drawing, alteration);
+        QSizeF shown = alteration.Crop ? QSizeF(alteration.Crop->urx - alteration.Crop->llx,
+                                                alteration.Crop->ury - alteration.Crop->lly)
+                                       : QSizeF(576, 432);
+        if (alteration.Rotate % 180 != 0) shown.transpose();
+        Bitmap bitmap;
+        PictureOf(bitmap, source, shown, alteration.Password);
+        const double dotsPerPixel = alteration.Dpi / 96.0;
+        const std::vector<Sheet> sheets = Tiles(QSize(bitmap.Width(), bitmap.Height()), 256, dotsPerPixel);
+        const QString poster = Print(bitmap, sheets, alteration.Dpi, Folder);
+
+        // The reference is the same page unencrypted, which poppler opens without a password.
+        Alteration plain = alteration;
+        plain.Password.clear();
+        QFile sourceFile(Folder.filePath("source.pdf"));
+        ASSERT_TRUE(sourceFile.open(QIODevice::WriteOnly));
+        sourceFile.write(Altered(drawing, plain));
+        sourceFile.close();
+        const QImage reference = SpoolerOutput::RenderedPage(sourceFile.fileName(), 1, alteration.Dpi);
+        ASSERT_FALSE(reference.isNull());
+        const QImage whole = Assembled(poster, sheets, reference.size(), alteration.Dpi, dotsPerPixel);
+        const int exact = Mismatches(whole, reference, 0, 0);
+        for (const QPoint shift : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)})
+            EXPECT_LT(exact * 4, Mismatches(whole, reference, shift.x(), shift.y())) << shift.x() << ", " << shift.y();
+        EXPECT_LT(exact, whole.width() * whole.height() / 2000);
+
+        if (alteration.Rotate == 0 && !alteration.Crop) {
+            const int middle = static_cast<int>(alteration.Dpi * (0.5 + 5 / 2.54));
+            const auto [width, height] = SquareSides(whole, QPoint(middle, middle), alteration.Dpi);
+            EXPECT_NEAR(width, 100.0, 0.2);
+            EXPECT_NEAR(height, 100.0, 0.2);
+        }
+    }
+}
+
+// A poster carries the drawing once, as vectors: its font embedded, no image, and a file about the size of the
+// drawing's own, however many pages place it.
+TEST_F(DrawingPrint, PosterCarriesTheDrawingOnceAsVectors) {
+    const QByteArray source = TestDrawing();
+    Bitmap bitmap;
+    PictureOf(bitmap, source, QSizeF(576, 432));
+    const std::vector<Sheet> sheets = Tiles(QSize(bitmap.Width(), bitmap.Height()), 128, 2 * 300 / 96.0);
+    ASSERT_EQ(sheets.size(), 30u);
+    const QString poster = Print(bitmap, sheets, 300, Folder);
+
+    EXPECT_EQ(SpoolerOutput::PageCount(poster), 30);
+    EXPECT_TRUE(SpoolerOutput::Images(poster).empty());
+    const QStringList fonts =
+        SpoolerOutput::Run("pdffonts", {poster}).split(u'\n').filter(QStringLiteral("DejaVuSans"));
+    ASSERT_EQ(fonts.size(), 1);
+    const QStringList fields = fonts[0].split(u' ', Qt::SkipEmptyParts);
+    ASSERT_GE(fields.size(), 8);
+    EXPECT_EQ(fields[fields.size() - 5], QStringLiteral("yes")) << fonts[0].toStdString(); // "emb"
+
+    QFile file(poster);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(bytes.count("/Subtype /Form"), 1);
+    EXPECT_EQ(bytes.count("/FontFile"), 1);
+    EXPECT_LE(bytes.size(), 1.2 * source.size() + 10240 * 30);
+}
+
+// Where a black edge of an SVG rises from 10 % to 90 % darkness on a sheet of a poster a metre wide, in dots at
+// 600 dpi: drawn from the vectors it is as sharp as the printer; from the bitmap at 96 pixels per inch it is not.
+TEST_F(DrawingPrint, SvgEdgeIsSharpOnALargePoster) {
+    QFile svg(Folder.filePath("square.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::WriteOnly));
+    svg.write("<svg xmlns='http://www.w3.org/2000/svg' width='20cm' height='15cm'>"
+              "<rect x='5cm' y='5cm' width='5cm' height='5cm' fill='black'/></svg>");
+    svg.close();
+    LoadedPicture picture = LoadPictureFile(svg.fileName());
+    ASSERT_TRUE(picture.Drawing);
+    EXPECT_EQ(picture.Size(), QSize(756, 567));
+    EXPECT_NEAR(picture.Drawing->PageSize.width(), 567, 0.01);
+
+    // 20 cm printed 1 m wide: five times its size, 31.25 dots a pixel; the sheet shows the square's left edge.
+    const std::vector<Sheet> sheets{{{180, 200, 200, 220}, {100, 100, 725, 725}}};
+    struct Route {
+        const char* Name;
+        bool FromVectors;
+    };
+    for (const Route route : {Route{"vectors", true}, Route{"bitmap", false}}) {
+        SCOPED_TRACE(route.Name);
+        Bitmap bitmap;
+        bitmap.Assign(picture.Image, {}, route.FromVectors ? picture.Drawing : nullptr);
+        const QImage page = SpoolerOutput::RenderedPage(Print(bitmap, sheets, 600, Folder), 1, 600);
+        ASSERT_FALSE(page.isNull());
+        int tenPercent = -1, ninetyPercent = -1;
+        for (int x = 100; x < 725 && ninetyPercent < 0; ++x) {
+            const int darkness = 255 - qGray(page.pixel(x, 400));
+            if (tenPercent < 0 && darkness >= 26) tenPercent = x;
+            if (darkness >= 230) ninetyPercent = x;
+        }
+        ASSERT_GE(tenPercent, 0);
+        ASSERT_GE(ninetyPercent, 0);
+        const int rise = ninetyPercent - tenPercent;
+        // The edge lies at 5 cm, 188.98 pixels: 280.5 dots into the sheet.
+        EXPECT_NEAR(tenPercent, 100 + 280, route.FromVectors ? 2 : 31);
+        if (route.FromVectors)
+            EXPECT_LE(rise, 2);
+        else
+            EXPECT_GE(rise, 10);
+        RecordProperty(std::string("rise_") + route.Name, rise);
+    }
+}
+
+} // namespace
