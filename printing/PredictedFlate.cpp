@@ -58,7 +58,8 @@ void Apply(const unsigned char* row, const unsigned char* above, int bytes, unsi
 // Row y of the 32-bit pixels as RGB bytes.
 void RgbRow(const QImage& pixels, int y, unsigned char* out) {
     const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-    for (int x = 0; x < pixels.width(); ++x) {
+    const int width = pixels.width();
+    for (int x = 0; x < width; ++x) {
         *out++ = static_cast<unsigned char>(qRed(line[x]));
         *out++ = static_cast<unsigned char>(qGreen(line[x]));
         *out++ = static_cast<unsigned char>(qBlue(line[x]));
