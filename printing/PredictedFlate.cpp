@@ -22,7 +22,7 @@ unsigned Magnitude(unsigned char filtered) {
     return filtered < 128 ? filtered : 256u - filtered;
 }
 
-// A byte x filtered, from the byte a pixel to its left (a), the byte above it (b) and the byte above that (c).
+// A byte x filtered, from the byte a pixel to its left (a), the byte above x (b) and the byte above a (c).
 template <RowFilter filter> unsigned char Filtered(int x, int a, int b, int c) {
     if constexpr (filter == RowFilter::None) return static_cast<unsigned char>(x);
     if constexpr (filter == RowFilter::Sub) return static_cast<unsigned char>(x - a);
@@ -100,19 +100,20 @@ private:
     qsizetype Used = 0;
 };
 
-// Rows [first, end) filtered and deflated, ending on a byte boundary: with the final block when it is the last band,
-// otherwise with an empty block that flushes it, so that the next band's blocks can follow.
 struct Band {
     QByteArray Deflated;
     uLong Adler = 1; // of the filtered rows
     qsizetype Length = 0;
 };
 
+// Rows [first, end) filtered and deflated, ending on a byte boundary: with the final block when it is the last band,
+// otherwise with an empty block that flushes it, so that the next band's blocks can follow.
+
 Band DeflateBand(const QImage& pixels, int first, int end, bool last) {
     const int bytes = pixels.width() * PixelBytes;
     Band band;
     band.Length = static_cast<qsizetype>(end - first) * (bytes + 1);
-    // Filtered rows of a photo deflate to about a third of their size.
+    // Filtered rows of a photo deflate to a third of their size or more.
     Deflater deflater(band.Length / 3);
     std::vector<unsigned char> rows(2 * static_cast<std::size_t>(bytes)), filtered(bytes + 1);
     unsigned char *above = rows.data(), *row = above + bytes;
