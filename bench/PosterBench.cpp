@@ -10,6 +10,7 @@
 #include "SpoolerOutput.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDate>
 #include <QDir>
@@ -26,7 +27,6 @@
 #include <iostream>
 #include <sstream>
 #include <tuple>
-#include <zlib.h>
 
 namespace {
 
@@ -290,39 +290,36 @@ void PreviewFigures(const QString& jpeg100, std::vector<Row>& rows) {
                     ratio <= 1.5 && times[0].Median() < 0.020});
 }
 
-// Prints the poster of a picture that goes into the PDF as pixels, beside zlib over the same 24-bit data: each
-// sheet's share packed as RGB and compressed at zlib's default level, as the PDF writer does.
+// Prints the poster of a picture that goes into the PDF as pixels, beside a PNG writer over the same pixels: each
+// sheet's share written as a PNG file in memory by Qt's writer over libpng (every row filter tried, zlib's default
+// level), the writer that made the bench's PNG. The PDF's size beside those files'.
 void PixelPosterFigure(const QString& file, const std::string& kind, const QImage& picture, const QString& pdf,
                        std::vector<Row>& rows) {
     BenchWindow window;
     Open(window, file);
     window.TypeDots(1, PosterWidthDots);
-    std::vector<QByteArray> shares;
-    for (const QRect& share : Shares(*window.Main)) {
-        QByteArray& rgb = shares.emplace_back(static_cast<qsizetype>(share.width()) * share.height() * 3, '\0');
-        char* out = rgb.data();
-        for (int y = share.top(); y <= share.bottom(); ++y)
-            for (int x = share.left(); x <= share.right(); ++x) {
-                const QRgb pixel = picture.pixel(x, y);
-                *out++ = static_cast<char>(qRed(pixel));
-                *out++ = static_cast<char>(qGreen(pixel));
-                *out++ = static_cast<char>(qBlue(pixel));
-            }
-    }
-    const std::vector<Sample> times =
-        SecondsInTurns(Runs, {[&] { window.Print(pdf); },
-                              [&] {
-                                  for (const QByteArray& rgb : shares) {
-                                      std::vector<Bytef> packed(compressBound(static_cast<uLong>(rgb.size())));
-                                      uLongf size = static_cast<uLongf>(packed.size());
-                                      compress2(packed.data(), &size, reinterpret_cast<const Bytef*>(rgb.data()),
-                                                static_cast<uLong>(rgb.size()), Z_DEFAULT_COMPRESSION);
-                                  }
-                              }});
+    std::vector<QImage> shares;
+    for (const QRect& share : Shares(*window.Main))
+        shares.push_back(picture.copy(share));
+    double pngBytes = 0;
+    const auto writePngs = [&] {
+        pngBytes = 0;
+        for (const QImage& share : shares) {
+            QBuffer png;
+            png.open(QIODevice::WriteOnly);
+            share.save(&png, "PNG");
+            pngBytes += static_cast<double>(png.size());
+        }
+    };
+    const std::vector<Sample> times = SecondsInTurns(Runs, {[&] { window.Print(pdf); }, writePngs});
     const double ratio = times[0].Median() / times[1].Median();
-    rows.push_back({"printing the same poster of the 24 MP " + kind, Spread(times[0], Ms),
-                    Spread(times[1], Ms) + " zlib (default level) over the sheets' 24-bit shares", Times(ratio),
-                    "<= 2 x", ratio <= 2});
+    const double pdfBytes = static_cast<double>(QFileInfo(pdf).size());
+    rows.push_back({"printing the same poster of the 24 MP " + kind + "; the PDF's size",
+                    Spread(times[0], Ms) + "; " + Mb(pdfBytes),
+                    Spread(times[1], Ms) + "; " + Mb(pngBytes) +
+                        " the sheets' shares written as PNG files (libpng through Qt, default settings)",
+                    Times(ratio) + "; size " + Times(pdfBytes / pngBytes), "<= 1 x; size <= 1.1 x",
+                    ratio <= 1 && pdfBytes <= 1.1 * pngBytes});
 }
 
 // The same poster with the assembly marks and the assembly map, beside it without them.

@@ -4,6 +4,7 @@
 #include "DrawingForms.h"
 #include "JpegBlocks.h"
 #include "PictureFile.h"
+#include "PredictedFlate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,22 +54,13 @@ struct PageImage {
     QByteArray Data;
 };
 
-// share's pixels, given at full resolution, compressed.
+// share's pixels, given at full resolution, as PNG-filtered rows deflated on every core.
 PageImage PixelsOf(const QImage& pixels, const QRect& share) {
     if (pixels.size() != share.size())
         throw PrinterError(
             QCoreApplication::translate("PrinterError", "Не хватает памяти, чтобы подготовить картинку к печати."));
-    QByteArray rgb(static_cast<qsizetype>(share.width()) * share.height() * 3, Qt::Uninitialized);
-    char* out = rgb.data();
-    for (int y = 0; y < share.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-        for (int x = 0; x < share.width(); ++x) {
-            *out++ = static_cast<char>(qRed(line[x]));
-            *out++ = static_cast<char>(qGreen(line[x]));
-            *out++ = static_cast<char>(qBlue(line[x]));
-        }
-    }
-    return {share, " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode", Deflate(rgb)};
+    return {share, PredictedFlate::Entries(share.width()),
+            PredictedFlate::Stream(pixels, PredictedFlate::BandsFor(pixels))};
 }
 
 QByteArray JpegFormat(const JpegBlocks& blocks) {

@@ -1,0 +1,62 @@
+#include "PdfDocument.h"
+#include "Bitmap.h"
+#include "SpoolerOutput.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+int ExitCode(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000)) return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// Shading, edges and grain: rows that take different filters.
+QImage Picture(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    unsigned grain = 11;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            grain = grain * 1103515245 + 12345;
+            const int g = static_cast<int>(grain >> 16) % 5;
+            const bool edge = (x / 40 + y / 30) % 2 == 0;
+            picture.setPixel(x, y, qRgb((3 * x + g) % 256, edge ? 250 : (y + g) % 256, (x * y / 64 + g) % 256));
+        }
+    return picture;
+}
+
+TEST(PdfDocument, APicturesSharesGoInAsTheirOwnPixelsInAFileThatReadersAccept) {
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath("poster.pdf");
+    const PdfPageSetup a4{595, 842, 300, 300, 0, 0};
+    Bitmap bitmap;
+    bitmap.Assign(Picture(517, 389));
+    // Two sheets side by side, and one share a single pixel wide.
+    const TRect shares[] = {{0, 0, 260, 389}, {260, 0, 517, 389}, {516, 100, 517, 300}};
+    {
+        PdfDocument document(a4, [&](const QString& path, const SendingReport&) { QFile::copy(path, pdf); });
+        for (const TRect& share : shares) {
+            if (&share != shares) document.NewPage();
+            document.PageCanvas().CopyRect({100, 100, 100 + 4 * share.Width(), 100 + 4 * share.Height()}, bitmap, share,
+                                           TScaleMode::smSmooth);
+        }
+        document.EndDoc();
+    }
+    EXPECT_EQ(ExitCode("qpdf", {"--check", pdf}), 0);
+    EXPECT_EQ(ExitCode("pdftoppm", {"-r", "10", pdf, folder.filePath("page")}), 0);
+    const std::vector<QImage> images = SpoolerOutput::DecodedImages(pdf);
+    ASSERT_EQ(images.size(), std::size(shares));
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TRect& share = shares[i];
+        EXPECT_EQ(images[i].convertToFormat(QImage::Format_RGB32),
+                  bitmap.Image().copy(share.Left, share.Top, share.Width(), share.Height()));
+    }
+}
+
+} // namespace
