@@ -50,6 +50,13 @@ QString ReadScale(const QString& value) {
     return match.captured(1);
 }
 
+int ReadPage(const QString& value) {
+    bool ok = false;
+    const int page = value.trimmed().toInt(&ok);
+    if (!ok || page < 1) throw BadValue{CommandLine::tr("«%1» не является номером страницы: 1, 2, 3…").arg(value)};
+    return page;
+}
+
 std::array<TypedLength, 4> ReadMargins(const QString& value) {
     const QStringList parts = value.split(u',');
     if (parts.size() == 1)
@@ -139,8 +146,11 @@ const OptionEntry Options[] = {
      QT_TRANSLATE_NOOP("CommandLine", "разрешение на бумаге в пикселях на дюйм (или на cm, на mm)"), true,
      [](PosterRequest& r, const QString& v) { r.Resolution = ReadResolution(v); }},
     {"--scale", nullptr, QT_TRANSLATE_NOOP("CommandLine", "ПРОЦЕНТ"),
-     QT_TRANSLATE_NOOP("CommandLine", "масштаб от собственного размера картинки (SVG), например 100%"), true,
+     QT_TRANSLATE_NOOP("CommandLine", "масштаб от собственного размера картинки (PDF, SVG), например 100%"), true,
      [](PosterRequest& r, const QString& v) { r.ScalePercent = ReadScale(v); }},
+    {"--page", nullptr, QT_TRANSLATE_NOOP("CommandLine", "N"),
+     QT_TRANSLATE_NOOP("CommandLine", "страница документа PDF (по умолчанию первая)"), true,
+     [](PosterRequest& r, const QString& v) { r.Page = ReadPage(v); }},
     {"--overlap", nullptr, QT_TRANSLATE_NOOP("CommandLine", "ДЛИНА"),
      QT_TRANSLATE_NOOP("CommandLine", "нахлест соседних листов"), true,
      [](PosterRequest& r, const QString& v) { r.Overlap = ReadLength(v); }},

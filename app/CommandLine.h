@@ -47,6 +47,7 @@ struct PosterRequest {
     std::optional<TypedLength> Width, Height;
     std::optional<TypedResolution> Resolution;
     std::optional<QString> ScalePercent;
+    std::optional<int> Page; // of a PDF document, from 1
     std::optional<TypedLength> Overlap;
     std::optional<std::array<TypedLength, 4>> Margins; // left, top, right, bottom
     std::optional<QPageSize> Paper;

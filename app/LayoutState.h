@@ -1,8 +1,11 @@
 #pragma once
 
 #include "Bitmap.h"
+#include "DrawingRenderer.h"
+#include "VectorDrawing.h"
 #include "ZtLib.h"
 
+#include <QSizeF>
 #include <array>
 #include <memory>
 
@@ -31,9 +34,12 @@ struct LayoutState {
     int CurrentMarker = 0;                     // 0 is M1, 1 is M2
     std::array<MarkerPoint, 2> Markers{};      // picture pixels
     bool StopRequested = false;
-    std::unique_ptr<Bitmap> PictureBitmap;      // the loaded picture, 32 bits per pixel
-    Fixed4 SheetsAcross = 0, SheetsDown = 0;    // sheets, fractional
-    long double PicPerDotX = 0, PicPerDotY = 0; // picture pixels per printer dot
+    std::unique_ptr<Bitmap> PictureBitmap;        // the loaded picture, 32 bits per pixel
+    std::shared_ptr<const VectorDrawing> Drawing; // the picture's drawing, when it is one
+    std::unique_ptr<DrawingRenderer> DrawingView; // shows the drawing on screen, when it can be read
+    QSizeF TrueSize;                              // in points, for a picture drawn to a size (PDF, SVG)
+    Fixed4 SheetsAcross = 0, SheetsDown = 0;      // sheets, fractional
+    long double PicPerDotX = 0, PicPerDotY = 0;   // picture pixels per printer dot
 
     int& DpiY() { return Dpi[0]; }
     int& DpiX() { return Dpi[1]; }

@@ -1,10 +1,12 @@
 #include "UMain.h"
 
+#include "PdfReader.h"
 #include "PictureFile.h"
 #include "Platform.h"
 #include "Printer.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 
@@ -19,14 +21,21 @@ OpenDialogOptions PictureDialogOptions() {
     return {TFMain::tr("Открыть картинку"),
             QStringLiteral("jpg"),
             {Filter(TFMain::tr("Все поддерживаемые"),
-                    "*.jpg *.jpeg *.bmp *.ico *.emf *.wmf *.png *.tif *.tiff *.webp *.gif *.svg *.heic *.heif"),
+                    "*.jpg *.jpeg *.bmp *.ico *.emf *.wmf *.png *.tif *.tiff *.webp *.gif *.svg *.heic *.heif *.pdf"),
              Filter(TFMain::tr("JPEG Image File"), "*.jpg"), Filter(TFMain::tr("JPEG Image File"), "*.jpeg"),
              Filter(TFMain::tr("Bitmaps"), "*.bmp"), Filter(TFMain::tr("Icons"), "*.ico"),
              Filter(TFMain::tr("Enhanced Metafiles"), "*.emf"), Filter(TFMain::tr("Metafiles"), "*.wmf"),
              Filter(QStringLiteral("PNG"), "*.png"), Filter(QStringLiteral("TIFF"), "*.tif;*.tiff"),
              Filter(QStringLiteral("WebP"), "*.webp"), Filter(QStringLiteral("GIF"), "*.gif"),
              Filter(QStringLiteral("SVG"), "*.svg"), Filter(QStringLiteral("HEIF"), "*.heic;*.heif"),
-             Filter(TFMain::tr("Все файлы"), "*")}};
+             Filter(QStringLiteral("PDF"), "*.pdf"), Filter(TFMain::tr("Все файлы"), "*")}};
+}
+
+constexpr double CentimetresPerPoint = 2.54 / 72;
+
+// A length in points as centimetres with four decimals, as a user could type it.
+QString CentimetresOf(double points) {
+    return QString::number(points * CentimetresPerPoint, 'f', 4);
 }
 
 } // namespace
@@ -37,8 +46,17 @@ void TFMain::BPictClick() {
 }
 
 void TFMain::LoadPicture(const QString& fileName) {
-    StartLoad(fileName, [fileName](std::stop_token stop) {
-        return LoadPictureFile(fileName, PictureMemoryLimit(), std::move(stop));
+    // The page is chosen before the load: its dialogs belong to the window, and reading a document's pages is quick.
+    std::optional<PageChoice> page;
+    try {
+        page = ChoosePage(fileName);
+    } catch (const std::exception&) {
+        ShowLoadError();
+        return;
+    }
+    if (!page) return;
+    StartLoad(fileName, [fileName, page = *page](std::stop_token stop) {
+        return LoadPictureFile(fileName, page, PictureMemoryLimit(), std::move(stop));
     });
 }
 
@@ -67,8 +85,43 @@ void TFMain::TakeLoadedPicture(const QString& fileName, LoadOutcome outcome) {
         if (picture.Size().width() < 2 || picture.Size().height() < 2) throw PictureError("smaller than 2 x 2 pixels");
         AcceptPicture(std::move(picture), fileName);
     } catch (const std::exception&) {
-        ShowError(windowTitle(), tr("Ошибка при загрузке картинки\rили неподдерживаемый формат"), false);
+        ShowLoadError();
     }
+}
+
+void TFMain::ShowLoadError() {
+    ShowError(windowTitle(), tr("Ошибка при загрузке картинки\rили неподдерживаемый формат"), false);
+}
+
+std::optional<PageChoice> TFMain::ChoosePage(const QString& fileName) {
+    if (!IsPdfFileName(fileName)) return PageChoice{};
+    const QByteArray bytes = ReadPictureBytes(fileName, PictureMemoryLimit());
+    PageChoice choice;
+    std::unique_ptr<PdfReader> reader;
+    for (bool again = false; !reader; again = true) {
+        try {
+            reader = std::make_unique<PdfReader>(bytes, choice.Password);
+        } catch (const PdfPasswordError&) {
+            const std::optional<QByteArray> password =
+                Application().ExecutePasswordDialog(this, QFileInfo(fileName).fileName(), again);
+            if (!password) return std::nullopt;
+            choice.Password = *password;
+        }
+    }
+    if (reader->PageCount() == 1) return choice;
+    const std::optional<int> index = Application().ExecutePageDialog(this, reader->PageCount(), [&](int i) {
+        try {
+            const QSizeF size = reader->PageSize(i);
+            return tr("%1 × %2 см")
+                .arg(QString::number(size.width() * CentimetresPerPoint, 'f', 2),
+                     QString::number(size.height() * CentimetresPerPoint, 'f', 2));
+        } catch (const PictureError&) {
+            return tr("страница повреждена");
+        }
+    });
+    if (!index) return std::nullopt;
+    choice.PageIndex = *index;
+    return choice;
 }
 
 void TFMain::AcceptPicture(LoadedPicture picture, const QString& fileName) {
@@ -79,13 +132,26 @@ void TFMain::AcceptPicture(LoadedPicture picture, const QString& fileName) {
     State.Markers = {};
     State.PictureWidth() = State.PictureBitmap->Width();
     State.PictureHeight() = State.PictureBitmap->Height();
+    State.TrueSize = picture.TrueSize;
+    State.Drawing = std::move(picture.Drawing);
+    State.DrawingView.reset();
+    // A drawing that cannot be shown from its vectors is shown from its bitmap.
+    if (State.Drawing) {
+        try {
+            State.DrawingView = std::make_unique<DrawingRenderer>(*State.Drawing, State.PictureBitmap->Rect().size());
+        } catch (const PictureError&) {
+        }
+    }
     LPict->SetPath(fileName);
     LPictSize->setText(tr("Размер: %1 x %2 пикс.").arg(State.PictureWidth()).arg(State.PictureHeight()));
     O->Font.Color = clWindowText;
     O->setEnabled(true);
     try {
-        State.AspectWH() = static_cast<long double>(State.PictureWidth()) / State.PictureHeight();
-        State.AspectHW() = static_cast<long double>(State.PictureHeight()) / State.PictureWidth();
+        // A drawing's proportions are those of its size, which its bitmap's whole pixels only come near.
+        const long double width = State.TrueSize.isEmpty() ? State.PictureWidth() : State.TrueSize.width();
+        const long double height = State.TrueSize.isEmpty() ? State.PictureHeight() : State.TrueSize.height();
+        State.AspectWH() = width / height;
+        State.AspectHW() = height / width;
         LPictRat->setText(
             tr("Соотношение сторон: %1 / %2")
                 .arg(FormatHundredths(false, State.AspectWH()), FormatHundredths(false, State.AspectHW())));
@@ -100,6 +166,11 @@ void TFMain::AcceptPicture(LoadedPicture picture, const QString& fileName) {
     BPre->setEnabled(true);
     BPrint->setEnabled(true);
     RefreshPrinterTables();
+    // A drawing is printed at the size it was drawn, as if that width were typed.
+    if (!State.TrueSize.isEmpty()) {
+        QString width = CentimetresOf(State.TrueSize.width());
+        OSetValue(O, 1, 1, width);
+    }
     O->setFocus();
 }
 

@@ -2,6 +2,7 @@
 
 #include "CupsPrinters.h"
 #include "DesktopStart.h"
+#include "PdfReader.h"
 #include "Platform.h"
 #include "TypedNumber.h"
 #include "UMain.h"
@@ -14,8 +15,7 @@
 
 namespace {
 
-// SVG pictures are drawn at 96 pixels per inch of their own size.
-constexpr int SvgPixelsPerInch = 96;
+constexpr double CentimetresPerPoint = 2.54 / 72;
 
 // The desktop of a window nobody sees: the save dialog answers with the file of -o, and what would be boxes and
 // beeps is kept for the command to tell.
@@ -28,6 +28,9 @@ public:
         if (Pdf.isEmpty()) return std::nullopt;
         return Pdf;
     }
+    std::optional<int> ExecutePageDialog(QWidget*, int, const std::function<QString(int)>&) override {
+        return PageIndex;
+    }
     void ShowErrorBox(const QString&, const QString& text) override {
         Errors << QString(text).replace(u'\r', u' ').simplified();
     }
@@ -36,6 +39,7 @@ public:
 
     QStringList Errors;
     int Beeps = 0;
+    int PageIndex = 0; // the page of a document the command asks for
 
 private:
     QString Pdf;
@@ -131,13 +135,37 @@ private:
                         Request.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     }
 
+    // The pages of the picture: of a PDF document as it says, of any other picture one.
+    int PageCount(const QString& path) const {
+        if (!IsPdfFileName(path)) return 1;
+        try {
+            return PdfReader(ReadPictureBytes(path, PictureMemoryLimit())).PageCount();
+        } catch (const PdfPasswordError&) {
+            throw CommandFailure{PosterExit::Picture,
+                                 CommandLine::tr("документ %1 защищен паролем").arg(Request.Picture)};
+        } catch (const PictureError&) {
+            throw CommandFailure{PosterExit::Picture,
+                                 CommandLine::tr("не удается прочитать картинку %1").arg(Request.Picture)};
+        }
+    }
+
     void Load() {
-        if (Request.ScalePercent && QFileInfo(Request.Picture).suffix().compare(u"svg", Qt::CaseInsensitive) != 0)
-            throw CommandFailure{
-                PosterExit::Usage,
-                CommandLine::tr("--scale: у %1 нет собственного физического размера, он есть только у картинок SVG")
-                    .arg(Request.Picture)};
-        Window->LoadPicture(PictureArgumentPath(Request.Picture));
+        const QString path = PictureArgumentPath(Request.Picture);
+        const QString suffix = QFileInfo(Request.Picture).suffix();
+        if (Request.ScalePercent && suffix.compare(u"svg", Qt::CaseInsensitive) != 0 && !IsPdfFileName(path))
+            throw CommandFailure{PosterExit::Usage,
+                                 CommandLine::tr("--scale: у %1 нет собственного физического размера, он есть только "
+                                                 "у картинок PDF и SVG")
+                                     .arg(Request.Picture)};
+        const int page = Request.Page.value_or(1);
+        const int pages = PageCount(path);
+        if (page > pages)
+            throw CommandFailure{PosterExit::Usage, CommandLine::tr("--page: в %1 нет страницы %2, страниц в нем: %3")
+                                                        .arg(Request.Picture)
+                                                        .arg(page)
+                                                        .arg(pages)};
+        Desk.PageIndex = page - 1;
+        Window->LoadPicture(path);
         while (Window->IsLoading())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         ProcessPendingMessages();
@@ -191,11 +219,12 @@ private:
                 Type({1, 3}, ShortNumberText(ParseTypedNumber(dpi.Number).value_or(0) * 10), QStringLiteral("--dpi"));
         }
         if (Request.ScalePercent) {
-            // The width in inches that the picture's own size times the scale gives; the height keeps proportion.
+            // The width in centimetres that the picture's own size times the scale gives, as the window types its
+            // own size; the height keeps proportion.
             const long double percent = ParseTypedNumber(*Request.ScalePercent).value_or(0) / 10000.0L;
-            const std::optional<Fixed4> inches =
-                RoundHalfEven(Window->State.PictureWidth() * percent / 100 / SvgPixelsPerInch * 10000);
-            Type({2, 1}, ShortNumberText(inches.value_or(0)), QStringLiteral("--scale"));
+            const std::optional<Fixed4> centimetres =
+                RoundHalfEven(Window->State.TrueSize.width() * CentimetresPerPoint * percent / 100 * 10000);
+            Type({1, 1}, ShortNumberText(centimetres.value_or(0)), QStringLiteral("--scale"));
         }
     }
 

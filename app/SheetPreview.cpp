@@ -2,10 +2,15 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <chrono>
+#include <cmath>
 
 namespace {
 
 constexpr int LupaSize = 118;
+
+// How long the screen waits for a drawing to draw a view before it shows the picture's bitmap instead.
+constexpr std::chrono::milliseconds ScreenTimeLimit{2000};
 
 // Where a picture point lands when Source is shown in Target; nothing when Source has no width or height.
 std::optional<int> MapCoordinate(int targetFrom, int targetSize, int point, int sourceFrom, int sourceSize) {
@@ -65,12 +70,29 @@ void TFMain::DrawMarkers(Canvas& canvas, const TRect& Source, const TRect& Targe
     }
 }
 
+bool TFMain::CopyFromDrawing(Canvas& canvas, const TRect& Target, const TRect& Source, const QSize& pixels) {
+    if (!State.DrawingView || Target.Width() <= 0 || Target.Height() <= 0) return false;
+    Bitmap drawn;
+    drawn.Assign(State.DrawingView->Render(QRect(Source.Left, Source.Top, Source.Width(), Source.Height()), pixels,
+                                           ScreenTimeLimit));
+    if (drawn.Empty()) return false;
+    // Dots fewer than the target's pixels show as the blocks they print as.
+    const bool reduces = pixels.width() > Target.Width() || pixels.height() > Target.Height();
+    canvas.CopyRect(Target, drawn, {0, 0, drawn.Width(), drawn.Height()},
+                    reduces ? TScaleMode::smSmooth : TScaleMode::smNearest);
+    return true;
+}
+
 void TFMain::ShowSheet(std::int32_t i, std::int32_t j) {
     ClearPreview();
     Canvas& canvas = PreIm->Canvas();
     TRect source, target;
     if (GSel->RowCount() > 1 && SheetRects(i, j, source, target, true)) {
-        canvas.CopyRect(target, *State.PictureBitmap, source, TScaleMode::smSmooth);
+        const qreal ratio = PreIm->Picture().devicePixelRatio();
+        const QSize shown(static_cast<int>(std::ceil(target.Width() * ratio)),
+                          static_cast<int>(std::ceil(target.Height() * ratio)));
+        if (!CopyFromDrawing(canvas, target, source, shown))
+            canvas.CopyRect(target, *State.PictureBitmap, source, TScaleMode::smSmooth);
         if (CBMarks->isChecked())
             if (const std::optional<SheetMarks> marks = MarksOf(i, j, PlaceInPrint(*GSel, i + 1, j + 1), true))
                 marks->Draw(canvas);
@@ -122,7 +144,9 @@ void TFMain::LupaUpdate(std::int32_t wParam, std::int32_t lParam) {
     // Where the window lies beyond the picture the magnifier shows the paper.
     canvas.Brush = {clWhite, TBrushStyle::bsSolid};
     canvas.FillRect(target);
-    canvas.CopyRect(target, *State.PictureBitmap, source, TScaleMode::smNearest);
+    // A drawing shows the centimetre at the printer's own dots.
+    if (!CopyFromDrawing(canvas, target, source, QSize(std::max(1, *spanX), std::max(1, *spanY))))
+        canvas.CopyRect(target, *State.PictureBitmap, source, TScaleMode::smNearest);
     DrawMarkers(canvas, source, target);
     const QString label = QStringLiteral("M") + QString::number(State.CurrentMarker + 1);
     canvas.Font = TFont{};

@@ -71,7 +71,11 @@ public:
     bool IsLoading() const { return Loading != nullptr; }
     // Gives up the running load, if any: whatever it still gives is dropped.
     void CancelLoad();
-    // Takes a decoded picture as the working bitmap and resets the tables to one printer dot per pixel.
+    // For a PDF document, asks for its password when it is locked and for the page when it has several; nothing when
+    // the user cancelled. Raises PictureError when the document cannot be read.
+    std::optional<PageChoice> ChoosePage(const QString& fileName);
+    // Takes a decoded picture as the working bitmap and resets the tables to one printer dot per pixel, or, for a
+    // picture drawn to a size, to that size.
     void AcceptPicture(LoadedPicture picture, const QString& fileName);
 
     // Output parameters and their linked recalculation.
@@ -96,6 +100,9 @@ public:
     void ClearPreview();
     void DrawPrintableFrame();
     void DrawMarkers(Canvas& canvas, const TRect& Source, const TRect& Target);
+    // Draws Source of the picture into Target from the picture's drawing, at pixels (the pixels Target covers on its
+    // device, or more); false when the picture is no drawing or its drawing cannot be drawn in time.
+    bool CopyFromDrawing(Canvas& canvas, const TRect& Target, const TRect& Source, const QSize& pixels);
     // The assembly marks of sheet (i, j) on its printed page or in the preview; place is its page number in the
     // print, 0 for a sheet that is not printed. Nothing when the sheet has no rectangles.
     std::optional<SheetMarks> MarksOf(int i, int j, int place, bool ForPreview);
@@ -193,6 +200,8 @@ private:
     void EndJob();
 
     void TakeLoadedPicture(const QString& fileName, LoadOutcome outcome);
+    // The error box of a picture that cannot be loaded.
+    void ShowLoadError();
 
     std::unique_ptr<BackgroundLoad> Loading;
     QTimer LoadProgressDelay;

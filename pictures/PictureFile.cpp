@@ -9,6 +9,7 @@
 #include "QtImageDecoder.h"
 #include "SvgDecoder.h"
 #include "gif/GifDecoder.h"
+#include "pdf/PdfReader.h"
 #include "png/PngDecoder.h"
 #include "tiff/TiffDecoder.h"
 
@@ -22,43 +23,36 @@ namespace {
 constexpr std::int64_t BytesPerPixel = 4;
 constexpr std::int64_t FallbackMemoryLimit = std::int64_t{1} << 30;
 
-// The whole file; one larger than the memory limit is refused before it is read.
-QByteArray ReadPictureBytes(const QString& path, std::int64_t memoryLimit) {
-    QFile file(path);
-    if (file.size() > memoryLimit) throw PictureError("the file is larger than the memory limit");
-    if (!file.open(QIODevice::ReadOnly)) throw PictureError("cannot open the file");
-    QByteArray bytes(file.size(), Qt::Uninitialized);
-    AdviseHugePages(bytes.data(), static_cast<std::size_t>(bytes.size()));
-    const qint64 read = file.read(bytes.data(), bytes.size());
-    if (read < 0) throw PictureError("cannot read the file");
-    bytes.truncate(read);
-    bytes += file.readAll(); // what a file still being written gained meanwhile
-    if (file.error() != QFileDevice::NoError) throw PictureError("cannot read the file");
-    return bytes;
-}
-
-using PictureLoader = LoadedPicture (*)(const QString& path, std::int64_t memoryLimit, std::stop_token stop);
+using PictureLoader = LoadedPicture (*)(const QString& path, const PageChoice& page, std::int64_t memoryLimit,
+                                        std::stop_token stop);
 
 // A format whose decoder reads the file's bytes.
 template <QImage (*Decode)(const QByteArray&, std::int64_t)>
-LoadedPicture LoadDecoded(const QString& path, std::int64_t memoryLimit, std::stop_token) {
+LoadedPicture LoadDecoded(const QString& path, const PageChoice&, std::int64_t memoryLimit, std::stop_token) {
     return {Decode(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
 }
 
-LoadedPicture LoadJpeg(const QString& path, std::int64_t memoryLimit, std::stop_token) {
+LoadedPicture LoadJpeg(const QString& path, const PageChoice&, std::int64_t memoryLimit, std::stop_token) {
     return DecodeJpeg(ReadPictureBytes(path, memoryLimit), memoryLimit);
 }
 
-LoadedPicture LoadEmf(const QString& path, std::int64_t memoryLimit, std::stop_token) {
+LoadedPicture LoadEmf(const QString& path, const PageChoice&, std::int64_t memoryLimit, std::stop_token) {
     return {LoadMetafile(path, MetafileKind::Emf, memoryLimit), {}};
 }
 
-LoadedPicture LoadWmf(const QString& path, std::int64_t memoryLimit, std::stop_token) {
+LoadedPicture LoadWmf(const QString& path, const PageChoice&, std::int64_t memoryLimit, std::stop_token) {
     return {LoadMetafile(path, MetafileKind::Wmf, memoryLimit), {}};
 }
 
-LoadedPicture LoadSvg(const QString& path, std::int64_t memoryLimit, std::stop_token) {
-    return RenderSvg(ReadPictureBytes(path, memoryLimit), path, memoryLimit);
+// Drawn at 96 pixels per inch of its own size.
+LoadedPicture LoadSvg(const QString& path, const PageChoice&, std::int64_t memoryLimit, std::stop_token) {
+    LoadedPicture picture = RenderSvg(ReadPictureBytes(path, memoryLimit), path, memoryLimit);
+    picture.TrueSize = picture.Drawing->PageSize;
+    return picture;
+}
+
+LoadedPicture LoadPdf(const QString& path, const PageChoice& page, std::int64_t memoryLimit, std::stop_token) {
+    return LoadPdfPage(ReadPictureBytes(path, memoryLimit), page, memoryLimit);
 }
 
 struct PictureKind {
@@ -81,6 +75,7 @@ constexpr PictureKind PictureKinds[] = {
     {QLatin1StringView("svg"), LoadSvg},
     {QLatin1StringView("heic"), LoadDecoded<DecodeHeif>},
     {QLatin1StringView("heif"), LoadDecoded<DecodeHeif>},
+    {QLatin1StringView("pdf"), LoadPdf},
 };
 
 const PictureKind* KindOf(const QString& path) {
@@ -91,6 +86,20 @@ const PictureKind* KindOf(const QString& path) {
 }
 
 } // namespace
+
+QByteArray ReadPictureBytes(const QString& path, std::int64_t memoryLimit) {
+    QFile file(path);
+    if (file.size() > memoryLimit) throw PictureError("the file is larger than the memory limit");
+    if (!file.open(QIODevice::ReadOnly)) throw PictureError("cannot open the file");
+    QByteArray bytes(file.size(), Qt::Uninitialized);
+    AdviseHugePages(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    const qint64 read = file.read(bytes.data(), bytes.size());
+    if (read < 0) throw PictureError("cannot read the file");
+    bytes.truncate(read);
+    bytes += file.readAll(); // what a file still being written gained meanwhile
+    if (file.error() != QFileDevice::NoError) throw PictureError("cannot read the file");
+    return bytes;
+}
 
 bool IsPictureFileName(const QString& path) {
     return KindOf(path) != nullptr;
@@ -132,10 +141,15 @@ QImage FlattenOverWhite(QImage image) {
 }
 
 LoadedPicture LoadPictureFile(const QString& path, std::int64_t memoryLimit, std::stop_token stop) {
+    return LoadPictureFile(path, PageChoice{}, memoryLimit, std::move(stop));
+}
+
+LoadedPicture LoadPictureFile(const QString& path, const PageChoice& page, std::int64_t memoryLimit,
+                              std::stop_token stop) {
     const QFileInfo info(path);
     if (!info.isFile()) throw PictureError("not a file");
     if (info.size() == 0) throw PictureError("the file is empty");
     const PictureKind* kind = KindOf(path);
     if (kind == nullptr) throw PictureError("unsupported file name extension");
-    return kind->Load(path, memoryLimit, std::move(stop));
+    return kind->Load(path, page, memoryLimit, std::move(stop));
 }

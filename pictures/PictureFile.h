@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSizeF>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -27,8 +28,16 @@ struct LoadedPicture {
     std::shared_ptr<PixelSource> Held = nullptr;
     // Set beside Image for a drawing (PDF, SVG, EMF, WMF), which is shown and printed from it.
     std::shared_ptr<const VectorDrawing> Drawing = nullptr;
+    // In points, for a picture drawn to a physical size (PDF, SVG); empty for one made of pixels.
+    QSizeF TrueSize = {};
 
     QSize Size() const { return Held ? Held->Size() : Image.size(); }
+};
+
+// Which page of a document to load, from 0, and the password that opens the document (empty for none).
+struct PageChoice {
+    int PageIndex = 0;
+    QByteArray Password;
 };
 
 // The largest 32-bit bitmap, in bytes, that a picture may need: a quarter of the machine's physical memory.
@@ -37,12 +46,17 @@ std::int64_t PictureMemoryLimit();
 // True when the name's extension (any letter case) is that of a kind of picture LoadPictureFile reads.
 bool IsPictureFileName(const QString& path);
 
-// Loads a JPEG, BMP, ICO, EMF, WMF, PNG, GIF, TIFF, WebP, SVG or HEIF file, chosen by the extension of its name (any
-// letter case).
+// Loads a JPEG, BMP, ICO, EMF, WMF, PNG, GIF, TIFF, WebP, SVG, HEIF or PDF file, chosen by the extension of its name
+// (any letter case); of a PDF document the first page, unless another is chosen (other kinds have one page only).
 // Raises PictureError for any other extension, damaged or unsupported content, or a picture over the limit.
 // A decoder may give up once stop is requested (raising PictureError); one that cannot simply finishes.
 LoadedPicture LoadPictureFile(const QString& path, std::int64_t memoryLimit = PictureMemoryLimit(),
                               std::stop_token stop = {});
+LoadedPicture LoadPictureFile(const QString& path, const PageChoice& page,
+                              std::int64_t memoryLimit = PictureMemoryLimit(), std::stop_token stop = {});
+
+// The whole file; PictureError when it cannot be read or is larger than memoryLimit.
+QByteArray ReadPictureBytes(const QString& path, std::int64_t memoryLimit);
 
 // For the decoders: a new image of width x height pixels in the given 32-bit format. Raises PictureError for a
 // size that is zero or negative or whose bitmap would exceed memoryLimit, checked before anything is allocated.

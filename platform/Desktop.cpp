@@ -1,9 +1,14 @@
 #include "Desktop.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
+#include <QSpinBox>
 #include <QThread>
 #include <QWidget>
 
@@ -47,6 +52,48 @@ std::optional<QString> QtDesktop::ExecuteSavePdfDialog() {
     dialog.setNameFilter(QStringLiteral("PDF (*.pdf)"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first();
+}
+
+std::optional<int> Desktop::ExecutePageDialog(QWidget*, int, const std::function<QString(int)>&) {
+    return std::nullopt;
+}
+
+std::optional<QByteArray> Desktop::ExecutePasswordDialog(QWidget*, const QString&, bool) {
+    return std::nullopt;
+}
+
+std::optional<int> QtDesktop::ExecutePageDialog(QWidget* parent, int pageCount,
+                                                const std::function<QString(int)>& sizeText) {
+    QDialog dialog(parent);
+    dialog.setWindowTitle(tr("Выбор страницы"));
+    auto* layout = new QFormLayout(&dialog);
+    // A number, not a list: a document may have a hundred thousand pages.
+    auto* page = new QSpinBox(&dialog);
+    page->setRange(1, std::max(1, pageCount));
+    page->setSuffix(tr(" из %1").arg(pageCount));
+    auto* size = new QLabel(&dialog);
+    const auto showSize = [&] { size->setText(sizeText(page->value() - 1)); };
+    showSize();
+    QObject::connect(page, &QSpinBox::valueChanged, &dialog, showSize);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addRow(tr("Страница:"), page);
+    layout->addRow(tr("Размер:"), size);
+    layout->addRow(buttons);
+    page->selectAll();
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return page->value() - 1;
+}
+
+std::optional<QByteArray> QtDesktop::ExecutePasswordDialog(QWidget* parent, const QString& fileName, bool again) {
+    const QString label = again ? tr("Пароль не подходит. Введите пароль документа «%1»:").arg(fileName)
+                                : tr("Документ «%1» защищен паролем. Введите пароль:").arg(fileName);
+    bool ok = false;
+    const QString password =
+        QInputDialog::getText(parent, tr("Пароль документа"), label, QLineEdit::Password, QString(), &ok);
+    if (!ok) return std::nullopt;
+    return password.toUtf8();
 }
 
 void QtDesktop::ShowErrorBox(const QString& caption, const QString& text) {

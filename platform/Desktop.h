@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -23,6 +24,13 @@ public:
     virtual std::optional<QString> ExecuteOpenDialog(QWidget* parent, const OpenDialogOptions& options) = 0;
     // The file to write a PDF document to, or nothing when the user cancelled.
     virtual std::optional<QString> ExecuteSavePdfDialog() = 0;
+    // The page to open of a document of pageCount pages, from 0 (the first is offered), or nothing when the user
+    // cancelled; sizeText tells the size of a page by its index. A desktop without the dialog cancels.
+    virtual std::optional<int> ExecutePageDialog(QWidget* parent, int pageCount,
+                                                 const std::function<QString(int)>& sizeText);
+    // The password of the document fileName, or nothing when the user cancelled; again when the last one given was
+    // wrong. A desktop without the dialog cancels.
+    virtual std::optional<QByteArray> ExecutePasswordDialog(QWidget* parent, const QString& fileName, bool again);
     // Brings the program's windows to the front and shows a modal error box with one OK button.
     virtual void ShowErrorBox(const QString& caption, const QString& text) = 0;
     virtual void Beep() = 0;
@@ -37,6 +45,9 @@ public:
     QtDesktop();
     std::optional<QString> ExecuteOpenDialog(QWidget* parent, const OpenDialogOptions& options) override;
     std::optional<QString> ExecuteSavePdfDialog() override;
+    std::optional<int> ExecutePageDialog(QWidget* parent, int pageCount,
+                                         const std::function<QString(int)>& sizeText) override;
+    std::optional<QByteArray> ExecutePasswordDialog(QWidget* parent, const QString& fileName, bool again) override;
     void ShowErrorBox(const QString& caption, const QString& text) override;
     void Beep() override;
     void Pause(int milliseconds) override;

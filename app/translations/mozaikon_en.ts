@@ -80,10 +80,6 @@
         <translation>PERCENT</translation>
     </message>
     <message>
-        <source>масштаб от собственного размера картинки (SVG), например 100%</source>
-        <translation>size from the picture&apos;s own physical size (SVG), such as 100%</translation>
-    </message>
-    <message>
         <source>нахлест соседних листов</source>
         <translation>overlap between neighbouring sheets</translation>
     </message>
@@ -260,10 +256,6 @@ Exit status: 0 done, 2 wrong usage, 3 picture cannot be read, 4 a value that can
         <translation>no printer queue named %1</translation>
     </message>
     <message>
-        <source>--scale: у %1 нет собственного физического размера, он есть только у картинок SVG</source>
-        <translation>--scale: %1 has no physical size of its own; only SVG pictures do</translation>
-    </message>
-    <message>
         <source>не удается прочитать картинку %1</source>
         <translation>cannot read the picture %1</translation>
     </message>
@@ -345,6 +337,34 @@ Exit status: 0 done, 2 wrong usage, 3 picture cannot be read, 4 a value that can
         <source>метки для сборки на листах и схема сборки первой страницей</source>
         <translation>assembly marks on the sheets and the assembly map as the first page</translation>
     </message>
+    <message>
+        <source>«%1» не является номером страницы: 1, 2, 3…</source>
+        <translation>&quot;%1&quot; is not a page number: 1, 2, 3…</translation>
+    </message>
+    <message>
+        <source>масштаб от собственного размера картинки (PDF, SVG), например 100%</source>
+        <translation>size from the picture&apos;s own physical size (PDF, SVG), such as 100%</translation>
+    </message>
+    <message>
+        <source>N</source>
+        <translation>N</translation>
+    </message>
+    <message>
+        <source>страница документа PDF (по умолчанию первая)</source>
+        <translation>the page of a PDF document (the first by default)</translation>
+    </message>
+    <message>
+        <source>документ %1 защищен паролем</source>
+        <translation>the document %1 is protected by a password</translation>
+    </message>
+    <message>
+        <source>--scale: у %1 нет собственного физического размера, он есть только у картинок PDF и SVG</source>
+        <translation>--scale: %1 has no physical size of its own; only PDF and SVG pictures do</translation>
+    </message>
+    <message>
+        <source>--page: в %1 нет страницы %2, страниц в нем: %3</source>
+        <translation>--page: %1 has no page %2; it has %3 pages</translation>
+    </message>
 </context>
 <context>
     <name>CupsPrinterServices</name>
@@ -409,7 +429,7 @@ Exit status: 0 done, 2 wrong usage, 3 picture cannot be read, 4 a value that can
     </message>
     <message>
         <source>Принтер «%1» не найден: возможно, его удалили.</source>
-        <translation>The printer “%1” was not found: it may have been removed.</translation>
+        <translation>The printer &quot;%1&quot; was not found: it may have been removed.</translation>
     </message>
     <message>
         <source>Служба печати перестала принимать документ.</source>
@@ -417,11 +437,11 @@ Exit status: 0 done, 2 wrong usage, 3 picture cannot be read, 4 a value that can
     </message>
     <message>
         <source>Не удалось заменить файл «%1».</source>
-        <translation>The file “%1” could not be replaced.</translation>
+        <translation>The file &quot;%1&quot; could not be replaced.</translation>
     </message>
     <message>
         <source>Не удалось записать файл «%1».</source>
-        <translation>The file “%1” could not be written.</translation>
+        <translation>The file &quot;%1&quot; could not be written.</translation>
     </message>
     <message>
         <source>Не выбран файл для документа PDF.</source>
@@ -429,7 +449,7 @@ Exit status: 0 done, 2 wrong usage, 3 picture cannot be read, 4 a value that can
     </message>
     <message>
         <source>Не удалось записать временный файл документа в папку «%1».</source>
-        <translation>The document&apos;s temporary file could not be written in the folder “%1”.</translation>
+        <translation>The document&apos;s temporary file could not be written in the folder &quot;%1&quot;.</translation>
     </message>
     <message>
         <source>Документ уже закрыт.</source>
@@ -457,7 +477,7 @@ Exit status: 0 done, 2 wrong usage, 3 picture cannot be read, 4 a value that can
     </message>
     <message>
         <source>Не удалось создать временный файл документа в папке «%1».</source>
-        <translation>The document&apos;s temporary file could not be created in the folder “%1”.</translation>
+        <translation>The document&apos;s temporary file could not be created in the folder &quot;%1&quot;.</translation>
     </message>
     <message>
         <source>Служба печати не отвечает.</source>
@@ -473,6 +493,34 @@ Exit status: 0 done, 2 wrong usage, 3 picture cannot be read, 4 a value that can
     <message>
         <source>Сохранить PDF</source>
         <translation>Save PDF</translation>
+    </message>
+    <message>
+        <source>Выбор страницы</source>
+        <translation>Choose a page</translation>
+    </message>
+    <message>
+        <source> из %1</source>
+        <translation> of %1</translation>
+    </message>
+    <message>
+        <source>Страница:</source>
+        <translation>Page:</translation>
+    </message>
+    <message>
+        <source>Размер:</source>
+        <translation>Size:</translation>
+    </message>
+    <message>
+        <source>Пароль не подходит. Введите пароль документа «%1»:</source>
+        <translation>The password is wrong. Enter the password of the document &quot;%1&quot;:</translation>
+    </message>
+    <message>
+        <source>Документ «%1» защищен паролем. Введите пароль:</source>
+        <translation>The document &quot;%1&quot; is protected by a password. Enter the password:</translation>
+    </message>
+    <message>
+        <source>Пароль документа</source>
+        <translation>Document password</translation>
     </message>
 </context>
 <context>
@@ -724,6 +772,14 @@ Exit status: 0 done, 2 wrong usage, 3 picture cannot be read, 4 a value that can
     <message>
         <source>Загрузка…</source>
         <translation>Loading…</translation>
+    </message>
+    <message>
+        <source>%1 × %2 см</source>
+        <translation>%1 × %2 cm</translation>
+    </message>
+    <message>
+        <source>страница повреждена</source>
+        <translation>the page is damaged</translation>
     </message>
 </context>
 </TS>

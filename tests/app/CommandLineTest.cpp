@@ -4,6 +4,7 @@
 #include "Messages.h"
 #include "PosterCommand.h"
 #include "SlowLoader.h"
+#include "TestPdfs.h"
 #include "TestPlatform.h"
 #include "UMain.h"
 
@@ -31,7 +32,8 @@ int PdfPageCount(const QByteArray& pdf) {
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
-// Pictures with something to tell the sheets apart: a photo-like PNG and an SVG drawing 12 x 8 cm.
+// Pictures with something to tell the sheets apart: a photo-like PNG and an SVG drawing 12 x 8 cm; a PDF document
+// of an A4 and an A3 page, and one locked by a password.
 class Pictures {
 public:
     Pictures() {
@@ -48,10 +50,16 @@ public:
         QFile broken(Broken());
         broken.open(QIODevice::WriteOnly);
         broken.write("not a picture");
+        const QByteArray pages = HandMadePdf(
+            {{{0, 0, 595.28, 841.89}, {}, 0, LinesAndText()}, {{0, 0, 841.89, 1190.55}, {}, 0, LinesAndText()}});
+        WriteTestFile(TwoPages(), pages);
+        WriteTestFile(Locked(), EncryptedPdf(pages, QStringLiteral("secret")));
     }
     QString Png() const { return Dir.filePath(QStringLiteral("photo.png")); }
     QString Svg() const { return Dir.filePath(QStringLiteral("pattern.svg")); }
     QString Broken() const { return Dir.filePath(QStringLiteral("broken.png")); }
+    QString TwoPages() const { return Dir.filePath(QStringLiteral("pages.pdf")); }
+    QString Locked() const { return Dir.filePath(QStringLiteral("locked.pdf")); }
     QString Path(const QString& name) const { return Dir.filePath(name); }
 
 private:
@@ -198,8 +206,8 @@ TEST(CommandLine, MakesTheSamePagesAsTheWindowWorkedByHand) {
          {"--scale", "100%", "--paper", "100x150mm"},
          QPageSize(QSizeF(100, 150), QPageSize::Millimeter),
          QPageLayout::Portrait,
-         // The width in inches that the drawing's pixels make at 96 to the inch.
-         [](UserWindow& w) { w.Type(2, 1, QString::number(w.Main->State.PictureWidth() / 96.0, 'f', 4)); },
+         // The window opens a drawing at its own size.
+         [](UserWindow&) {},
          2 * 1},
     };
     for (const BothWays& c : cases) {
@@ -222,6 +230,15 @@ TEST(CommandLine, MakesTheSamePagesAsTheWindowWorkedByHand) {
         EXPECT_TRUE(command == hand) << "the command's PDF differs from the window's";
         EXPECT_TRUE(output.Out.contains(QStringLiteral("к печати"))) << output.Out.toStdString();
     }
+}
+
+TEST(CommandLine, APageOfADocumentAtAScaleOfItsOwnSize) {
+    const Pictures pictures;
+    const CommandOutput output =
+        RunCommand({"-o", pictures.Path("p.pdf"), "--page", "2", "--scale", "50%", pictures.TwoPages()});
+    ASSERT_EQ(output.Exit, PosterExit::Success) << output.Err.toStdString();
+    EXPECT_TRUE(output.Out.contains(QStringLiteral("1123 x 1587 пикс."))) << output.Out.toStdString();
+    EXPECT_TRUE(output.Out.contains(QStringLiteral("Размер на бумаге: 14.85 x 21.00 см"))) << output.Out.toStdString();
 }
 
 TEST(CommandLine, TellsTheLayoutBeforePrinting) {
@@ -321,6 +338,11 @@ TEST(CommandLine, EachKindOfFailureHasItsExitStatusAndLeavesNoFile) {
          2,
          "--sheets: лист H04:V01 за пределами плаката, последний лист — H03:V02"},
         {"a picture that is no picture", {"-o", pdf, pictures.Broken()}, 3, "не удается прочитать картинку"},
+        {"a page the document does not have",
+         {"-o", pdf, "--page", "3", pictures.TwoPages()},
+         2,
+         "--page: в " + pictures.TwoPages() + " нет страницы 3, страниц в нем: 2"},
+        {"a document locked by a password", {"-o", pdf, pictures.Locked()}, 3, "защищен паролем"},
         {"a picture that is not there", {"-o", pdf, pictures.Path("missing.jpg")}, 3, "не удается прочитать картинку"},
         {"a width under an inch",
          {"-o", pdf, "--width", "2cm", pictures.Png()},

@@ -66,10 +66,11 @@ TEST_F(PictureLoading, ALoadShowsSizeAndRatiosAndResetsTheTables) {
     EXPECT_EQ(Platform.Desktop.LastOpenDialog.DefaultSuffix, "jpg");
     EXPECT_EQ(Platform.Desktop.LastOpenDialog.Filters,
               QStringList({"Все поддерживаемые (*.jpg *.jpeg *.bmp *.ico *.emf *.wmf *.png *.tif *.tiff *.webp *.gif "
-                           "*.svg *.heic *.heif)",
+                           "*.svg *.heic *.heif *.pdf)",
                            "JPEG Image File (*.jpg)", "JPEG Image File (*.jpeg)", "Bitmaps (*.bmp)", "Icons (*.ico)",
                            "Enhanced Metafiles (*.emf)", "Metafiles (*.wmf)", "PNG (*.png)", "TIFF (*.tif;*.tiff)",
-                           "WebP (*.webp)", "GIF (*.gif)", "SVG (*.svg)", "HEIF (*.heic;*.heif)", "Все файлы (*)"}));
+                           "WebP (*.webp)", "GIF (*.gif)", "SVG (*.svg)", "HEIF (*.heic;*.heif)", "PDF (*.pdf)",
+                           "Все файлы (*)"}));
     EXPECT_EQ(Window->LPictSize->text(), "Размер: 1600 x 1200 пикс.");
     EXPECT_EQ(Window->LPictRat->text(), "Соотношение сторон: 1.33 / 0.75");
     EXPECT_EQ(Values(Window->O, 1), (QStringList{"6.78", "2.67", "1600"}));

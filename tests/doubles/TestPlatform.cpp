@@ -102,6 +102,21 @@ std::optional<QString> TestDesktop::ExecuteOpenDialog(QWidget*, const OpenDialog
     return OpenDialogAnswer;
 }
 
+std::optional<int> TestDesktop::ExecutePageDialog(QWidget*, int pageCount,
+                                                  const std::function<QString(int)>& sizeText) {
+    ++PageDialogCalls;
+    LastPageCount = pageCount;
+    PageSizesShown = {sizeText(0)};
+    if (PageAnswer) PageSizesShown << sizeText(*PageAnswer);
+    return PageAnswer;
+}
+
+std::optional<QByteArray> TestDesktop::ExecutePasswordDialog(QWidget*, const QString&, bool again) {
+    const std::size_t call = PasswordAsksAgain.size();
+    PasswordAsksAgain.push_back(again);
+    return call < PasswordAnswers.size() ? PasswordAnswers[call] : std::nullopt;
+}
+
 void TestDesktop::ShowErrorBox(const QString& caption, const QString& text) {
     ErrorBoxes.push_back({caption, text});
 }

@@ -60,12 +60,25 @@ public:
 
     std::optional<QString> ExecuteOpenDialog(QWidget* parent, const OpenDialogOptions& options) override;
     std::optional<QString> ExecuteSavePdfDialog() override { return SavePdfAnswer; }
+    std::optional<int> ExecutePageDialog(QWidget* parent, int pageCount,
+                                         const std::function<QString(int)>& sizeText) override;
+    std::optional<QByteArray> ExecutePasswordDialog(QWidget* parent, const QString& fileName, bool again) override;
     void ShowErrorBox(const QString& caption, const QString& text) override;
     void Beep() override { ++Beeps; }
     void Pause(int milliseconds) override;
 
     std::optional<QString> OpenDialogAnswer;
     std::optional<QString> SavePdfAnswer;
+    // The page dialog answers this page (nothing: Cancel); it records the page count and the size text of each page
+    // it was shown, the first page's and the answer's.
+    std::optional<int> PageAnswer = 0;
+    int PageDialogCalls = 0;
+    int LastPageCount = 0;
+    QStringList PageSizesShown;
+    // The password dialog gives these answers in turn (nothing: Cancel), then cancels; it records whether each call
+    // said that the last password was wrong.
+    std::vector<std::optional<QByteArray>> PasswordAnswers;
+    std::vector<bool> PasswordAsksAgain;
     OpenDialogOptions LastOpenDialog;
     int OpenDialogCalls = 0;
     std::vector<ErrorBox> ErrorBoxes;

@@ -16,6 +16,7 @@ void FuzzWmf(FuzzInput input);
 void FuzzQtImage(FuzzInput input);
 void FuzzSvg(FuzzInput input);
 void FuzzHeif(FuzzInput input);
+void FuzzPdf(FuzzInput input);
 void FuzzMetafileHeaders(FuzzInput input);
 void FuzzMarkup(FuzzInput input);
 void FuzzTypedNumber(FuzzInput input);
@@ -27,16 +28,11 @@ struct FuzzTarget {
 };
 
 inline constexpr FuzzTarget FuzzTargets[] = {
-    {"jpeg", FuzzJpeg},
-    {"bmp", FuzzBmp},
-    {"ico", FuzzIco},
-    {"emf", FuzzEmf},
-    {"wmf", FuzzWmf},
-    {"qt_image", FuzzQtImage},
-    {"svg", FuzzSvg},
-    {"heif", FuzzHeif},
-    {"metafile_headers", FuzzMetafileHeaders},
-    {"markup", FuzzMarkup},
-    {"typed_number", FuzzTypedNumber},
+    {"jpeg", FuzzJpeg},     {"bmp", FuzzBmp},
+    {"ico", FuzzIco},       {"emf", FuzzEmf},
+    {"wmf", FuzzWmf},       {"qt_image", FuzzQtImage},
+    {"svg", FuzzSvg},       {"heif", FuzzHeif},
+    {"pdf", FuzzPdf},       {"metafile_headers", FuzzMetafileHeaders},
+    {"markup", FuzzMarkup}, {"typed_number", FuzzTypedNumber},
     {"fields", FuzzFields},
 };
