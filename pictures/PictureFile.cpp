@@ -1,25 +1,17 @@
 #include "PictureFile.h"
 
 #include "BmpDecoder.h"
-#include "HeifDecoder.h"
+#include "DecoderClient.h"
 #include "HugePages.h"
 #include "IcoDecoder.h"
 #include "JpegDecoder.h"
-#include "MetafileLoader.h"
-#include "QtImageDecoder.h"
-#include "SvgDecoder.h"
-#include "gif/GifDecoder.h"
-#include "png/PngDecoder.h"
-#include "tiff/TiffDecoder.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <limits>
 #include <unistd.h>
 
 namespace {
 
-constexpr std::int64_t BytesPerPixel = 4;
 constexpr std::int64_t FallbackMemoryLimit = std::int64_t{1} << 30;
 
 // The whole file; one larger than the memory limit is refused before it is read.
@@ -37,28 +29,22 @@ QByteArray ReadPictureBytes(const QString& path, std::int64_t memoryLimit) {
     return bytes;
 }
 
-using PictureLoader = LoadedPicture (*)(const QString& path, std::int64_t memoryLimit);
+using PictureLoader = LoadedPicture (*)(const QString& path, std::int64_t memoryLimit, std::stop_token stop);
 
-// A format whose decoder reads the file's bytes.
+// A format of our own code, decoded here from the file's bytes.
 template <QImage (*Decode)(const QByteArray&, std::int64_t)>
-LoadedPicture LoadDecoded(const QString& path, std::int64_t memoryLimit) {
+LoadedPicture LoadDecoded(const QString& path, std::int64_t memoryLimit, std::stop_token) {
     return {Decode(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
 }
 
-LoadedPicture LoadJpeg(const QString& path, std::int64_t memoryLimit) {
+LoadedPicture LoadJpeg(const QString& path, std::int64_t memoryLimit, std::stop_token) {
     return DecodeJpeg(ReadPictureBytes(path, memoryLimit), memoryLimit);
 }
 
-LoadedPicture LoadEmf(const QString& path, std::int64_t memoryLimit) {
-    return {LoadMetafile(path, MetafileKind::Emf, memoryLimit), {}};
-}
-
-LoadedPicture LoadWmf(const QString& path, std::int64_t memoryLimit) {
-    return {LoadMetafile(path, MetafileKind::Wmf, memoryLimit), {}};
-}
-
-LoadedPicture LoadSvg(const QString& path, std::int64_t memoryLimit) {
-    return {RenderSvg(ReadPictureBytes(path, memoryLimit), path, memoryLimit), {}};
+// A format whose third-party decoder reads hostile data: read by the decoder program, whose fault ends only itself.
+template <DecoderKind Kind>
+LoadedPicture LoadInDecoder(const QString& path, std::int64_t memoryLimit, std::stop_token stop) {
+    return {DecodeInDecoder(path, Kind, memoryLimit, std::move(stop)), {}};
 }
 
 struct PictureKind {
@@ -71,16 +57,16 @@ constexpr PictureKind PictureKinds[] = {
     {QLatin1StringView("jpeg"), LoadJpeg},
     {QLatin1StringView("bmp"), LoadDecoded<DecodeBmp>},
     {QLatin1StringView("ico"), LoadDecoded<DecodeIco>},
-    {QLatin1StringView("emf"), LoadEmf},
-    {QLatin1StringView("wmf"), LoadWmf},
-    {QLatin1StringView("png"), LoadDecoded<DecodePng>},
-    {QLatin1StringView("gif"), LoadDecoded<DecodeGif>},
-    {QLatin1StringView("tif"), LoadDecoded<DecodeTiff>},
-    {QLatin1StringView("tiff"), LoadDecoded<DecodeTiff>},
-    {QLatin1StringView("webp"), LoadDecoded<DecodeWebp>},
-    {QLatin1StringView("svg"), LoadSvg},
-    {QLatin1StringView("heic"), LoadDecoded<DecodeHeif>},
-    {QLatin1StringView("heif"), LoadDecoded<DecodeHeif>},
+    {QLatin1StringView("emf"), LoadInDecoder<DecoderKind::Emf>},
+    {QLatin1StringView("wmf"), LoadInDecoder<DecoderKind::Wmf>},
+    {QLatin1StringView("png"), LoadInDecoder<DecoderKind::Png>},
+    {QLatin1StringView("gif"), LoadInDecoder<DecoderKind::Gif>},
+    {QLatin1StringView("tif"), LoadInDecoder<DecoderKind::Tiff>},
+    {QLatin1StringView("tiff"), LoadInDecoder<DecoderKind::Tiff>},
+    {QLatin1StringView("webp"), LoadInDecoder<DecoderKind::Webp>},
+    {QLatin1StringView("svg"), LoadInDecoder<DecoderKind::Svg>},
+    {QLatin1StringView("heic"), LoadInDecoder<DecoderKind::Heif>},
+    {QLatin1StringView("heif"), LoadInDecoder<DecoderKind::Heif>},
 };
 
 const PictureKind* KindOf(const QString& path) {
@@ -103,39 +89,11 @@ std::int64_t PictureMemoryLimit() {
     return std::int64_t{pages} * pageSize / 4;
 }
 
-void CheckPictureSize(std::int64_t width, std::int64_t height, std::int64_t memoryLimit) {
-    if (width <= 0 || height <= 0) throw PictureError("the picture has no pixels");
-    if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max() ||
-        width > memoryLimit / BytesPerPixel / height)
-        throw PictureError("the picture is too large for the memory limit");
-}
-
-QImage NewPictureImage(std::int64_t width, std::int64_t height, QImage::Format format, std::int64_t memoryLimit) {
-    CheckPictureSize(width, height, memoryLimit);
-    QImage image(static_cast<int>(width), static_cast<int>(height), format);
-    if (image.isNull()) throw PictureError("not enough memory for the picture");
-    return image;
-}
-
-QImage FlattenOverWhite(QImage image) {
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int alpha = qAlpha(row[x]);
-            const int white = 255 * (255 - alpha);
-            auto over = [&](int channel) { return (channel * alpha + white + 127) / 255; };
-            row[x] = qRgb(over(qRed(row[x])), over(qGreen(row[x])), over(qBlue(row[x])));
-        }
-    }
-    image.reinterpretAsFormat(QImage::Format_RGB32);
-    return image;
-}
-
-LoadedPicture LoadPictureFile(const QString& path, std::int64_t memoryLimit) {
+LoadedPicture LoadPictureFile(const QString& path, std::int64_t memoryLimit, std::stop_token stop) {
     const QFileInfo info(path);
     if (!info.isFile()) throw PictureError("not a file");
     if (info.size() == 0) throw PictureError("the file is empty");
     const PictureKind* kind = KindOf(path);
     if (kind == nullptr) throw PictureError("unsupported file name extension");
-    return kind->Load(path, memoryLimit);
+    return kind->Load(path, memoryLimit, std::move(stop));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PictureImages.h"
 #include "PixelSource.h"
 #include "VectorDrawing.h"
 
@@ -8,13 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
-
-// Raised when a picture file cannot be loaded; the message says why (for tests and diagnostics only).
-class PictureError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+#include <stop_token>
 
 // A loaded picture: 32-bit pixels (QImage::Format_RGB32), white where the file is transparent, or, for a JPEG shown
 // as stored, a source that decodes them when they are asked for.
@@ -37,16 +32,9 @@ std::int64_t PictureMemoryLimit();
 bool IsPictureFileName(const QString& path);
 
 // Loads a JPEG, BMP, ICO, EMF, WMF, PNG, GIF, TIFF, WebP, SVG or HEIF file, chosen by the extension of its name (any
-// letter case).
-// Raises PictureError for any other extension, damaged or unsupported content, or a picture over the limit.
-LoadedPicture LoadPictureFile(const QString& path, std::int64_t memoryLimit = PictureMemoryLimit());
-
-// For the decoders: a new image of width x height pixels in the given 32-bit format. Raises PictureError for a
-// size that is zero or negative or whose bitmap would exceed memoryLimit, checked before anything is allocated.
-QImage NewPictureImage(std::int64_t width, std::int64_t height, QImage::Format format, std::int64_t memoryLimit);
-
-// For the decoders: raises PictureError unless a width x height 32-bit bitmap is a valid size within memoryLimit.
-void CheckPictureSize(std::int64_t width, std::int64_t height, std::int64_t memoryLimit);
-
-// For the decoders: composites an ARGB32 image over white (the paper) and returns it as RGB32.
-QImage FlattenOverWhite(QImage image);
+// letter case). Every format but JPEG, BMP and ICO is read by the decoder program (see DecoderClient), which a stop
+// request ends at once.
+// Raises PictureError for any other extension, damaged or unsupported content, a picture over the limit, a fault
+// of the decoder program, or a stop request that ended it ("cancelled").
+LoadedPicture LoadPictureFile(const QString& path, std::int64_t memoryLimit = PictureMemoryLimit(),
+                              std::stop_token stop = {});
