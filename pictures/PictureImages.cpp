@@ -6,7 +6,18 @@ namespace {
 
 constexpr std::int64_t BytesPerPixel = 4;
 
+QImage OwnImage(int width, int height, QImage::Format format) {
+    return QImage(width, height, format);
+}
+
+// Set once, before any picture is decoded.
+PictureAllocator Allocator = OwnImage;
+
 } // namespace
+
+void SetPictureAllocator(PictureAllocator allocator) {
+    Allocator = allocator;
+}
 
 void CheckPictureSize(std::int64_t width, std::int64_t height, std::int64_t memoryLimit) {
     if (width <= 0 || height <= 0) throw PictureError("the picture has no pixels");
@@ -17,7 +28,7 @@ void CheckPictureSize(std::int64_t width, std::int64_t height, std::int64_t memo
 
 QImage NewPictureImage(std::int64_t width, std::int64_t height, QImage::Format format, std::int64_t memoryLimit) {
     CheckPictureSize(width, height, memoryLimit);
-    QImage image(static_cast<int>(width), static_cast<int>(height), format);
+    QImage image = Allocator(static_cast<int>(width), static_cast<int>(height), format);
     if (image.isNull()) throw PictureError("not enough memory for the picture");
     return image;
 }

@@ -16,6 +16,12 @@ public:
 // negative or whose bitmap would exceed memoryLimit, checked before anything is allocated.
 QImage NewPictureImage(std::int64_t width, std::int64_t height, QImage::Format format, std::int64_t memoryLimit);
 
+// Where NewPictureImage takes an image's pixels from: new memory of the image's own, unless another allocator is set
+// (the decoder program puts them straight into the memory file it answers with). It returns a null image when the
+// memory is not there.
+using PictureAllocator = QImage (*)(int width, int height, QImage::Format format);
+void SetPictureAllocator(PictureAllocator allocator);
+
 // Raises PictureError unless a width x height 32-bit bitmap is a valid size within memoryLimit.
 void CheckPictureSize(std::int64_t width, std::int64_t height, std::int64_t memoryLimit);
 

@@ -63,9 +63,11 @@ void DrawMetafile(DecoderKind kind, const QString& path, std::int64_t memoryLimi
     FinishPicture(picture);
 }
 
-// Decodes a raster or SVG file with its library, then moves the picture into the memory file.
+// Decodes a raster or SVG file with its library into the memory file: straight where the decoder makes its picture
+// with NewPictureImage, by a copy otherwise.
 void DecodeRaster(DecoderKind kind, const QString& path, std::int64_t memoryLimit) {
     const QByteArray file = ReadWholeFile(path, memoryLimit);
+    SetPictureAllocator(FirstImageShared);
     switch (kind) {
     case DecoderKind::Png:
         return HandOver(DecodePng(file, memoryLimit));

@@ -22,7 +22,8 @@ QImage SharedPictureImage(QSize size, QImage::Format format) {
     const auto bytesPerLine = static_cast<qsizetype>(size.width()) * 4;
     const auto fileSize = static_cast<off_t>(PixelsOffset + static_cast<std::size_t>(bytesPerLine) * size.height());
     // Reserved whole now: memory that runs out while drawing would stop the decoder with a bus error.
-    if (::fallocate(PictureDescriptor, 0, 0, fileSize) != 0) throw std::bad_alloc();
+    if (::ftruncate(PictureDescriptor, fileSize) != 0 || ::fallocate(PictureDescriptor, 0, 0, fileSize) != 0)
+        throw std::bad_alloc();
     void* file =
         ::mmap(nullptr, static_cast<std::size_t>(fileSize), PROT_READ | PROT_WRITE, MAP_SHARED, PictureDescriptor, 0);
     if (file == MAP_FAILED) throw std::bad_alloc();
@@ -31,6 +32,15 @@ QImage SharedPictureImage(QSize size, QImage::Format format) {
     std::memcpy(file, &header, sizeof header);
     SharedPixels = static_cast<uchar*>(file) + PixelsOffset;
     return QImage(SharedPixels, size.width(), size.height(), bytesPerLine, format);
+}
+
+QImage FirstImageShared(int width, int height, QImage::Format format) {
+    if (SharedPixels != nullptr) return QImage(width, height, format);
+    try {
+        return SharedPictureImage(QSize(width, height), format);
+    } catch (const std::bad_alloc&) {
+        return QImage();
+    }
 }
 
 bool IsSharedPicture(const QImage& picture) {
