@@ -103,7 +103,7 @@ TEST_F(MetafileDrawing, WmfTextHasTheSizeAndPlaceWindowsGivesIt) {
         records += {CreateFont(-100, c.Width, "Arial"), WmfRecord(MetaSelectObject, {0}),
                     WmfRecord(MetaSetTextAlign, {c.Align}), TextOut(x, 100, "H")};
         const QImage picture = DecodeInDecoder(Write("text.wmf", MakeWmf(QRect(0, 0, 600, 300), 96, records)),
-                                            DecoderKind::Wmf, MetafileMemoryLimit);
+                                               DecoderKind::Wmf, MetafileMemoryLimit);
         const QRect ink = InkBox(picture);
         EXPECT_NEAR(ink.width(), c.InkWidth, 3);
         EXPECT_NEAR(ink.top(), c.InkTop, 3);
@@ -177,7 +177,7 @@ TEST_F(MetafileDrawing, EmfAnsiTextIsDecodedByTheFontsCharacterSet) {
         const QImage drawn = DecodeInDecoder(Write("ansi.emf", ansi), DecoderKind::Emf, MetafileMemoryLimit);
         const QImage expected =
             DecodeInDecoder(Write("wide.emf", EmfCharacter(EmrExtTextOutW, "Arial", c.Charset, c.Character)),
-                         DecoderKind::Emf, MetafileMemoryLimit);
+                            DecoderKind::Emf, MetafileMemoryLimit);
         EXPECT_TRUE(HasInk(drawn));
         EXPECT_EQ(drawn, expected);
     }

@@ -124,7 +124,7 @@ TEST_F(MetafileFiles, PlaceableWmfWindowFillsItsFrame) {
     records += RedBrushNoPen();
     records += WmfRecord(MetaRectangle, {500, 1000, 0, 500}); // bottom, right, top, left
     const QImage picture = DecodeInDecoder(Write("window.wmf", MakeWmf(QRect(0, 0, 1440, 720), 1440, records)),
-                                        DecoderKind::Wmf, MetafileMemoryLimit);
+                                           DecoderKind::Wmf, MetafileMemoryLimit);
     ASSERT_EQ(picture.size(), QSize(96, 48));
     EXPECT_EQ(picture.pixel(24, 24), White);
     EXPECT_EQ(picture.pixel(72, 24), Red);
@@ -160,7 +160,7 @@ TEST_F(MetafileFiles, WmfBitmapIsDrawnTopUpInItsPlace) {
     stretch += TwoByTwoDib();
     qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(stretch.size() / 2), stretch.data());
     const QImage picture = DecodeInDecoder(Write("bitmap.wmf", MakeWmf(QRect(0, 0, 96, 48), 96, {stretch})),
-                                        DecoderKind::Wmf, MetafileMemoryLimit);
+                                           DecoderKind::Wmf, MetafileMemoryLimit);
     ASSERT_EQ(picture.size(), QSize(96, 48));
     EXPECT_EQ(picture.pixel(12, 12), Red);
     EXPECT_EQ(picture.pixel(36, 12), White);
@@ -178,7 +178,7 @@ TEST_F(MetafileFiles, WmfFloodFillStaysInsideItsBorder) {
                                     WmfRecord(MetaSelectObject, {1}),
                                     WmfRecord(MetaExtFloodFill, {0 /* FLOODFILLBORDER */, 0, 0 /* black */, 24, 45})};
     const QImage picture = DecodeInDecoder(Write("flood.wmf", MakeWmf(QRect(0, 0, 96, 48), 96, records)),
-                                        DecoderKind::Wmf, MetafileMemoryLimit);
+                                           DecoderKind::Wmf, MetafileMemoryLimit);
     EXPECT_EQ(picture.pixel(45, 24), Red);
     EXPECT_EQ(picture.pixel(5, 5), White);
     EXPECT_EQ(picture.pixel(90, 45), White);
