@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-// Why the helper refuses a file; the helper's exit code carries the kind of refusal back to the program.
+// Why the decoder refuses a metafile; the decoder's exit code carries the kind of refusal back to the program.
 class MetafileFailure : public std::runtime_error {
 public:
     MetafileFailure(DecoderProtocol::ExitCode code, const char* reason) : std::runtime_error(reason), Code(code) {}

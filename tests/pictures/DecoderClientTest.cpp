@@ -35,7 +35,7 @@ class DecoderClient : public MetafileFixture {
 protected:
     // A stand-in decoder running the given shell script.
     DecoderCommand StandIn(const QByteArray& script, std::chrono::milliseconds timeout = 10s, int cpuSeconds = 10) {
-        const QString path = Write("helper.sh", "#!/bin/sh\n" + script + "\n");
+        const QString path = Write("decoder.sh", "#!/bin/sh\n" + script + "\n");
         QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
         return {path, timeout, cpuSeconds};
     }
