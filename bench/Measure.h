@@ -38,7 +38,7 @@ struct Memory {
 Memory MemoryOf(const std::function<void()>& work);
 
 // Bytes of memory that work needed beyond what the program held before it, together with the processes it starts
-// (the metafile helper): the highest summed proportional set size of them all while work ran, sampled every few
+// (the decoder): the highest summed proportional set size of them all while work ran, sampled every few
 // milliseconds, minus the program's before it. Memory that processes share counts once.
 std::int64_t ExtraPeakBytesWithHelpers(const std::function<void()>& work);
 

@@ -1,13 +1,19 @@
 // Prints the program's performance table: each figure beside its reference, measured in the same run on pictures
-// generated here (a 24 MP and a 100 MP photo-like JPEG of quality 90, the 24 MP one as a BMP and a PNG, a 139 MP EMF
-// and a gigapixel JPEG of low quality, kept in the work folder between runs).
+// generated here (a 24 MP and a 100 MP photo-like JPEG of quality 90, the 24 MP one as a BMP, PNG, TIFF, GIF and
+// WebP, a 24 MP SVG, a 139 MP EMF and a gigapixel JPEG of low quality, kept in the work folder between runs).
 //   poster_bench [WORK_FOLDER]
 #include "BenchWindow.h"
+#include "GifDecoder.h"
 #include "JpegReferences.h"
 #include "LargeEmf.h"
 #include "Measure.h"
 #include "PhotoJpeg.h"
+#include "PictureFile.h"
+#include "PngDecoder.h"
+#include "QtImageDecoder.h"
 #include "SpoolerOutput.h"
+#include "SvgDecoder.h"
+#include "TiffDecoder.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -24,6 +30,8 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <gif_lib.h>
 #include <iostream>
 #include <sstream>
 #include <tuple>
@@ -388,6 +396,86 @@ void PrintFigures(const QString& jpeg, const QImage& decoded, const QString& fol
     PixelPosterFigure(png, "PNG", decoded, folder + "/png-poster.pdf", rows);
 }
 
+// ---- formats read by the decoder program ----
+
+// A 24 MP GIF of the picture, in one frame of its own 256 colours.
+void WriteGif(const QImage& picture, const QString& path) {
+    const QImage indexed = picture.convertToFormat(QImage::Format_Indexed8);
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(QFile::encodeName(path).constData(), false, &error);
+    if (gif == nullptr) throw std::runtime_error("cannot write " + path.toStdString());
+    std::vector<GifColorType> colours(256);
+    for (int i = 0; i < indexed.colorCount(); ++i)
+        colours[i] = {static_cast<GifByteType>(qRed(indexed.color(i))),
+                      static_cast<GifByteType>(qGreen(indexed.color(i))),
+                      static_cast<GifByteType>(qBlue(indexed.color(i)))};
+    ColorMapObject* map = GifMakeMapObject(256, colours.data());
+    bool written = EGifPutScreenDesc(gif, indexed.width(), indexed.height(), 8, 0, map) == GIF_OK &&
+                   EGifPutImageDesc(gif, 0, 0, indexed.width(), indexed.height(), false, nullptr) == GIF_OK;
+    for (int y = 0; written && y < indexed.height(); ++y)
+        written = EGifPutLine(gif, const_cast<GifPixelType*>(indexed.constScanLine(y)), indexed.width()) == GIF_OK;
+    GifFreeMapObject(map);
+    if (EGifCloseFile(gif, &error) != GIF_OK || !written)
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+// A 24 MP drawing at 96 pixels per inch: a gradient, a thousand circles and a line of text.
+QByteArray LargeSvg() {
+    QByteArray svg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="6000" height="4000">)svg"
+                     R"svg(<defs><linearGradient id="g"><stop offset="0" stop-color="#1e5a8c"/>)svg"
+                     R"svg(<stop offset="1" stop-color="#f0c040"/></linearGradient></defs>)svg"
+                     R"svg(<rect width="6000" height="4000" fill="url(#g)"/>)svg";
+    for (int i = 0; i < 1000; ++i)
+        svg += QStringLiteral(R"svg(<circle cx="%1" cy="%2" r="%3" fill="#%4" fill-opacity="0.6"/>)svg")
+                   .arg(i * 37 % 6000)
+                   .arg(i * 53 % 4000)
+                   .arg(20 + i % 180)
+                   .arg(i * 7919 % 0xffffff, 6, 16, QLatin1Char('0'))
+                   .toLatin1();
+    return svg + R"svg(<text x="300" y="3800" font-size="300" fill="white">Mozaikon</text></svg>)svg";
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
+    return file.readAll();
+}
+
+// Loading a 24 MP picture of each format the decoder program reads, beside the same decoder called in this process
+// on the file's bytes: the cost of the separate process.
+void DecoderFigures(const QImage& decoded, const QString& folder, std::vector<Row>& rows) {
+    constexpr std::int64_t Limit = std::int64_t{1} << 30;
+    struct Format {
+        const char* Name;
+        QString Path;
+        std::function<QImage(const QByteArray&)> Decode;
+    };
+    const Format formats[] = {
+        {"PNG", folder + "/photo-24mp.png", [](const QByteArray& file) { return DecodePng(file, Limit); }},
+        {"TIFF", folder + "/photo-24mp.tif", [](const QByteArray& file) { return DecodeTiff(file, Limit); }},
+        {"GIF", folder + "/photo-24mp.gif", [](const QByteArray& file) { return DecodeGif(file, Limit); }},
+        {"WebP", folder + "/photo-24mp.webp", [](const QByteArray& file) { return DecodeWebp(file, Limit); }},
+        {"SVG", folder + "/drawing-24mp.svg",
+         [&](const QByteArray& file) { return RenderSvg(file, folder + "/drawing-24mp.svg", Limit).Image; }},
+    };
+    decoded.save(formats[0].Path, "PNG");
+    decoded.save(formats[1].Path, "TIFF");
+    WriteGif(decoded, formats[2].Path);
+    decoded.save(formats[3].Path, "WEBP");
+    QFile svg(formats[4].Path);
+    if (!svg.open(QIODevice::WriteOnly) || svg.write(LargeSvg()) < 0) throw std::runtime_error("cannot write the SVG");
+    svg.close();
+    for (const Format& format : formats) {
+        std::cerr << "  " << format.Name << "...\n";
+        const std::vector<Sample> times = SecondsInTurns(
+            Runs, {[&] { LoadPictureFile(format.Path, Limit); }, [&] { format.Decode(FileBytes(format.Path)); }});
+        const double ratio = times[0].Median() / times[1].Median();
+        rows.push_back({std::string("loading a 24 MP ") + format.Name + " through the decoder program",
+                        Spread(times[0], Ms), Spread(times[1], Ms) + " the same decoder in this process", Times(ratio),
+                        "<= 1.10 x", ratio <= 1.10});
+    }
+}
+
 // ---- whole processes ----
 
 std::string Program(const char* name) {
@@ -613,6 +701,8 @@ int main(int argc, char** argv) {
         const QString emf = work + "/chart.emf";
         WriteLargeEmf(emf, 14032, 9921);
         MetafileFigures(emf, rows);
+        std::cerr << "loading through the decoder program...\n";
+        DecoderFigures(decoded24, work, rows);
         std::cerr << "editing...\n";
         EditFigures(rows);
         std::cerr << "previewing...\n";

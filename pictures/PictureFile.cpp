@@ -1,32 +1,25 @@
 #include "PictureFile.h"
 
 #include "BmpDecoder.h"
-#include "HeifDecoder.h"
+#include "DecoderClient.h"
 #include "HugePages.h"
 #include "IcoDecoder.h"
 #include "JpegDecoder.h"
-#include "MetafileLoader.h"
-#include "QtImageDecoder.h"
 #include "SvgDecoder.h"
-#include "gif/GifDecoder.h"
 #include "pdf/PdfReader.h"
-#include "png/PngDecoder.h"
-#include "tiff/TiffDecoder.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <limits>
 #include <unistd.h>
 
 namespace {
 
-constexpr std::int64_t BytesPerPixel = 4;
 constexpr std::int64_t FallbackMemoryLimit = std::int64_t{1} << 30;
 
 using PictureLoader = LoadedPicture (*)(const QString& path, const PageChoice& page, std::int64_t memoryLimit,
                                         std::stop_token stop);
 
-// A format whose decoder reads the file's bytes.
+// A format of our own code, decoded here from the file's bytes.
 template <QImage (*Decode)(const QByteArray&, std::int64_t)>
 LoadedPicture LoadDecoded(const QString& path, const PageChoice&, std::int64_t memoryLimit, std::stop_token) {
     return {Decode(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
@@ -36,15 +29,13 @@ LoadedPicture LoadJpeg(const QString& path, const PageChoice&, std::int64_t memo
     return DecodeJpeg(ReadPictureBytes(path, memoryLimit), memoryLimit);
 }
 
-LoadedPicture LoadEmf(const QString& path, const PageChoice&, std::int64_t memoryLimit, std::stop_token) {
-    return {LoadMetafile(path, MetafileKind::Emf, memoryLimit), {}};
+// A format whose third-party decoder reads hostile data: read by the decoder program, whose fault ends only itself.
+template <DecoderKind Kind>
+LoadedPicture LoadInDecoder(const QString& path, const PageChoice&, std::int64_t memoryLimit, std::stop_token stop) {
+    return {DecodeInDecoder(path, Kind, memoryLimit, std::move(stop)), {}};
 }
 
-LoadedPicture LoadWmf(const QString& path, const PageChoice&, std::int64_t memoryLimit, std::stop_token) {
-    return {LoadMetafile(path, MetafileKind::Wmf, memoryLimit), {}};
-}
-
-// Drawn at 96 pixels per inch of its own size.
+// Drawn here, since its drawing goes to the printer as a PDF page beside its bitmap at 96 pixels per inch.
 LoadedPicture LoadSvg(const QString& path, const PageChoice&, std::int64_t memoryLimit, std::stop_token) {
     LoadedPicture picture = RenderSvg(ReadPictureBytes(path, memoryLimit), path, memoryLimit);
     picture.TrueSize = picture.Drawing->PageSize;
@@ -65,16 +56,16 @@ constexpr PictureKind PictureKinds[] = {
     {QLatin1StringView("jpeg"), LoadJpeg},
     {QLatin1StringView("bmp"), LoadDecoded<DecodeBmp>},
     {QLatin1StringView("ico"), LoadDecoded<DecodeIco>},
-    {QLatin1StringView("emf"), LoadEmf},
-    {QLatin1StringView("wmf"), LoadWmf},
-    {QLatin1StringView("png"), LoadDecoded<DecodePng>},
-    {QLatin1StringView("gif"), LoadDecoded<DecodeGif>},
-    {QLatin1StringView("tif"), LoadDecoded<DecodeTiff>},
-    {QLatin1StringView("tiff"), LoadDecoded<DecodeTiff>},
-    {QLatin1StringView("webp"), LoadDecoded<DecodeWebp>},
+    {QLatin1StringView("emf"), LoadInDecoder<DecoderKind::Emf>},
+    {QLatin1StringView("wmf"), LoadInDecoder<DecoderKind::Wmf>},
+    {QLatin1StringView("png"), LoadInDecoder<DecoderKind::Png>},
+    {QLatin1StringView("gif"), LoadInDecoder<DecoderKind::Gif>},
+    {QLatin1StringView("tif"), LoadInDecoder<DecoderKind::Tiff>},
+    {QLatin1StringView("tiff"), LoadInDecoder<DecoderKind::Tiff>},
+    {QLatin1StringView("webp"), LoadInDecoder<DecoderKind::Webp>},
     {QLatin1StringView("svg"), LoadSvg},
-    {QLatin1StringView("heic"), LoadDecoded<DecodeHeif>},
-    {QLatin1StringView("heif"), LoadDecoded<DecodeHeif>},
+    {QLatin1StringView("heic"), LoadInDecoder<DecoderKind::Heif>},
+    {QLatin1StringView("heif"), LoadInDecoder<DecoderKind::Heif>},
     {QLatin1StringView("pdf"), LoadPdf},
 };
 
@@ -110,34 +101,6 @@ std::int64_t PictureMemoryLimit() {
     const long pageSize = sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || pageSize <= 0) return FallbackMemoryLimit;
     return std::int64_t{pages} * pageSize / 4;
-}
-
-void CheckPictureSize(std::int64_t width, std::int64_t height, std::int64_t memoryLimit) {
-    if (width <= 0 || height <= 0) throw PictureError("the picture has no pixels");
-    if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max() ||
-        width > memoryLimit / BytesPerPixel / height)
-        throw PictureError("the picture is too large for the memory limit");
-}
-
-QImage NewPictureImage(std::int64_t width, std::int64_t height, QImage::Format format, std::int64_t memoryLimit) {
-    CheckPictureSize(width, height, memoryLimit);
-    QImage image(static_cast<int>(width), static_cast<int>(height), format);
-    if (image.isNull()) throw PictureError("not enough memory for the picture");
-    return image;
-}
-
-QImage FlattenOverWhite(QImage image) {
-    for (int y = 0; y < image.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int alpha = qAlpha(row[x]);
-            const int white = 255 * (255 - alpha);
-            auto over = [&](int channel) { return (channel * alpha + white + 127) / 255; };
-            row[x] = qRgb(over(qRed(row[x])), over(qGreen(row[x])), over(qBlue(row[x])));
-        }
-    }
-    image.reinterpretAsFormat(QImage::Format_RGB32);
-    return image;
 }
 
 LoadedPicture LoadPictureFile(const QString& path, std::int64_t memoryLimit, std::stop_token stop) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PictureImages.h"
 #include "PixelSource.h"
 #include "VectorDrawing.h"
 
@@ -9,14 +10,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <stop_token>
-
-// Raised when a picture file cannot be loaded; the message says why (for tests and diagnostics only).
-class PictureError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // A loaded picture: 32-bit pixels (QImage::Format_RGB32), white where the file is transparent, or, for a JPEG shown
 // as stored, a source that decodes them when they are asked for.
@@ -48,8 +42,10 @@ bool IsPictureFileName(const QString& path);
 
 // Loads a JPEG, BMP, ICO, EMF, WMF, PNG, GIF, TIFF, WebP, SVG, HEIF or PDF file, chosen by the extension of its name
 // (any letter case); of a PDF document the first page, unless another is chosen (other kinds have one page only).
-// Raises PictureError for any other extension, damaged or unsupported content, or a picture over the limit.
-// A decoder may give up once stop is requested (raising PictureError); one that cannot simply finishes.
+// Every format but JPEG, BMP, ICO, SVG and PDF is read by the decoder program (see DecoderClient), which a stop
+// request ends at once.
+// Raises PictureError for any other extension, damaged or unsupported content, a picture over the limit, a fault
+// of the decoder program, or a stop request that ended it ("cancelled").
 LoadedPicture LoadPictureFile(const QString& path, std::int64_t memoryLimit = PictureMemoryLimit(),
                               std::stop_token stop = {});
 LoadedPicture LoadPictureFile(const QString& path, const PageChoice& page,
@@ -57,13 +53,3 @@ LoadedPicture LoadPictureFile(const QString& path, const PageChoice& page,
 
 // The whole file; PictureError when it cannot be read or is larger than memoryLimit.
 QByteArray ReadPictureBytes(const QString& path, std::int64_t memoryLimit);
-
-// For the decoders: a new image of width x height pixels in the given 32-bit format. Raises PictureError for a
-// size that is zero or negative or whose bitmap would exceed memoryLimit, checked before anything is allocated.
-QImage NewPictureImage(std::int64_t width, std::int64_t height, QImage::Format format, std::int64_t memoryLimit);
-
-// For the decoders: raises PictureError unless a width x height 32-bit bitmap is a valid size within memoryLimit.
-void CheckPictureSize(std::int64_t width, std::int64_t height, std::int64_t memoryLimit);
-
-// For the decoders: composites an ARGB32 image over white (the paper) and returns it as RGB32.
-QImage FlattenOverWhite(QImage image);

@@ -1,7 +1,7 @@
 #include "QtImageDecoder.h"
 
 #include "JpegExif.h"
-#include "PictureFile.h"
+#include "PictureImages.h"
 #include "RasterContainers.h"
 
 #include <QBuffer>

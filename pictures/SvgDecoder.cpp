@@ -1,6 +1,6 @@
 #include "SvgDecoder.h"
 
-#include "PictureFile.h"
+#include "PictureImages.h"
 
 #include <QFile>
 #include <algorithm>

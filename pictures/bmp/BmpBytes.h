@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PictureFile.h"
+#include "PictureImages.h"
 
 #include <QByteArrayView>
 #include <algorithm>

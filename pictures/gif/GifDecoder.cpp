@@ -1,6 +1,6 @@
 #include "GifDecoder.h"
 
-#include "PictureFile.h"
+#include "PictureImages.h"
 
 #include <QByteArrayView>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "CodedSizes.h"
 
-#include "PictureFile.h"
+#include "PictureImages.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "HeifCanvases.h"
 
 #include "CodedSizes.h"
-#include "PictureFile.h"
+#include "PictureImages.h"
 
 #include <algorithm>
 #include <map>

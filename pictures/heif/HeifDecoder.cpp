@@ -1,7 +1,7 @@
 #include "HeifDecoder.h"
 
 #include "HeifCanvases.h"
-#include "PictureFile.h"
+#include "PictureImages.h"
 
 #include <algorithm>
 #include <libheif/heif.h>

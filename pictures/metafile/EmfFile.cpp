@@ -106,7 +106,7 @@ EmfFile ReadEmf(const QByteArray& file, std::int64_t memoryLimit) {
     QByteArray records = file.first(header.Bytes);
     const RecordSummary summary = WalkRecords(records);
     if (summary.HasEmfPlus && !summary.Draws)
-        throw MetafileFailure(MetafileProtocol::Unsupported, "the file draws with EMF+ records only");
+        throw MetafileFailure(DecoderProtocol::Unsupported, "the file draws with EMF+ records only");
     const QRectF frame = PictureArea(header);
     return {std::move(records), frame, PictureSize(frame.width(), frame.height(), memoryLimit)};
 }

@@ -4,15 +4,15 @@
 
 #include <stdexcept>
 
-// Why the helper refuses a file; the helper's exit code carries the kind of refusal back to the program.
+// Why the decoder refuses a metafile; the decoder's exit code carries the kind of refusal back to the program.
 class MetafileFailure : public std::runtime_error {
 public:
-    MetafileFailure(MetafileProtocol::ExitCode code, const char* reason) : std::runtime_error(reason), Code(code) {}
+    MetafileFailure(DecoderProtocol::ExitCode code, const char* reason) : std::runtime_error(reason), Code(code) {}
 
-    MetafileProtocol::ExitCode Code;
+    DecoderProtocol::ExitCode Code;
 };
 
 // Refuses a file that is not a metafile of its kind or whose structure is broken.
 [[noreturn]] inline void ThrowDamaged(const char* reason) {
-    throw MetafileFailure(MetafileProtocol::Damaged, reason);
+    throw MetafileFailure(DecoderProtocol::Damaged, reason);
 }

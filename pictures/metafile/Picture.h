@@ -9,7 +9,7 @@
 QSize PictureSize(double width, double height, std::int64_t memoryLimit);
 
 // A picture of that size, all white (the paper shows wherever the metafile draws nothing), in the memory file that
-// the program maps once the helper has exited (see Protocol.h). One picture per run.
+// the program maps once the decoder has exited (see Protocol.h). One picture per run.
 QImage WhitePicture(QSize size, QImage::Format format);
 
 // Makes the drawn picture the protocol's answer: raster operations may leave the alpha byte of a 32-bit pixel

@@ -1,7 +1,7 @@
 #include "PngDecoder.h"
 
 #include "JpegExif.h"
-#include "PictureFile.h"
+#include "PictureImages.h"
 #include "RasterContainers.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "TiffDecoder.h"
 
 #include "JpegExif.h"
-#include "PictureFile.h"
+#include "PictureImages.h"
 #include "TiffSamples.h"
 
 #include <QByteArrayView>

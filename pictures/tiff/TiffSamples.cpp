@@ -1,6 +1,6 @@
 #include "TiffSamples.h"
 
-#include "PictureFile.h"
+#include "PictureImages.h"
 
 #include <QFloat16>
 #include <bit>

@@ -1,9 +1,9 @@
 #include "PictureChecks.h"
 
+#include "DecoderClient.h"
+#include "DecoderCommand.h"
 #include "FuzzSupport.h"
-#include "MetafileLoader.h"
 #include "PictureFile.h"
-#include "metafile/HelperCommand.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,12 +23,12 @@ void LoadMetafileInput(const QByteArray& bytes, const QString& extension) {
               "the input is written to a file");
     file.close();
 
-    HelperCommand command = DefaultHelperCommand();
+    DecoderCommand command = DefaultDecoderCommand();
     command.Timeout = std::chrono::seconds(10);
     command.CpuSeconds = 5;
     try {
-        CheckDecoded(RunMetafileHelper(command, path, extension == u"emf" ? MetafileKind::Emf : MetafileKind::Wmf,
-                                       FuzzMemoryLimit));
+        CheckDecoded(
+            RunDecoder(command, path, extension == u"emf" ? DecoderKind::Emf : DecoderKind::Wmf, FuzzMemoryLimit));
     } catch (const PictureError&) {
     }
 }

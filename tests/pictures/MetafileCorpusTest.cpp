@@ -1,4 +1,4 @@
-#include "MetafileLoader.h"
+#include "DecoderClient.h"
 #include "MetafileTestSupport.h"
 #include "PictureFile.h"
 
@@ -31,8 +31,8 @@ QString CorpusPath(const char* file) {
     return QStringLiteral(CORPUS_DIR "/") + QString::fromLatin1(file);
 }
 
-MetafileKind KindOf(const char* file) {
-    return QString::fromLatin1(file).endsWith(".wmf") ? MetafileKind::Wmf : MetafileKind::Emf;
+DecoderKind KindOf(const char* file) {
+    return QString::fromLatin1(file).endsWith(".wmf") ? DecoderKind::Wmf : DecoderKind::Emf;
 }
 
 class MetafileCorpus : public ::testing::TestWithParam<CorpusCase> {};
@@ -40,10 +40,10 @@ class MetafileCorpus : public ::testing::TestWithParam<CorpusCase> {};
 TEST_P(MetafileCorpus, LoadsWithItsDeclaredSizeOrIsRefused) {
     const CorpusCase& c = GetParam();
     if (c.Width == 0) {
-        EXPECT_THROW(LoadMetafile(CorpusPath(c.File), KindOf(c.File), MetafileMemoryLimit), PictureError);
+        EXPECT_THROW(DecodeInDecoder(CorpusPath(c.File), KindOf(c.File), MetafileMemoryLimit), PictureError);
         return;
     }
-    const QImage picture = LoadMetafile(CorpusPath(c.File), KindOf(c.File), MetafileMemoryLimit);
+    const QImage picture = DecodeInDecoder(CorpusPath(c.File), KindOf(c.File), MetafileMemoryLimit);
     EXPECT_EQ(picture.format(), QImage::Format_RGB32);
     EXPECT_EQ(picture.size(), QSize(c.Width, c.Height));
     EXPECT_EQ(HasInk(picture), c.Draws);
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MetafileCorpusMessages, FileWithOnlyEmfPlusDrawingIsReportedAsNotSupported) {
     try {
-        LoadMetafile(CorpusPath("emf/good/test_libuemf_p_ref.emf"), MetafileKind::Emf, MetafileMemoryLimit);
+        DecodeInDecoder(CorpusPath("emf/good/test_libuemf_p_ref.emf"), DecoderKind::Emf, MetafileMemoryLimit);
         FAIL() << "loaded";
     } catch (const PictureError& e) {
         EXPECT_STREQ(e.what(), "the metafile draws only with records that are not supported");
@@ -143,7 +143,7 @@ TEST(MetafileCorpusNonPlaceable, TakesTheExtentOfTheDrawing) {
          {Range{"wmf/p0000001.wmf", {5288, 1500}, {5600, 1800}}, Range{"wmf/p0000016.wmf", {8000, 500}, {8300, 620}},
           Range{"wmf/text.wmf", {230, 300}, {400, 450}}}) {
         SCOPED_TRACE(r.File);
-        const QImage picture = LoadMetafile(CorpusPath(r.File), MetafileKind::Wmf, MetafileMemoryLimit);
+        const QImage picture = DecodeInDecoder(CorpusPath(r.File), DecoderKind::Wmf, MetafileMemoryLimit);
         EXPECT_GE(picture.width(), r.Least.width());
         EXPECT_LE(picture.width(), r.Most.width());
         EXPECT_GE(picture.height(), r.Least.height());

@@ -1,4 +1,4 @@
-#include "MetafileLoader.h"
+#include "DecoderClient.h"
 #include "MetafileTestSupport.h"
 
 #include <QFont>
@@ -102,8 +102,8 @@ TEST_F(MetafileDrawing, WmfTextHasTheSizeAndPlaceWindowsGivesIt) {
         QList<QByteArray> records = c.Mapping;
         records += {CreateFont(-100, c.Width, "Arial"), WmfRecord(MetaSelectObject, {0}),
                     WmfRecord(MetaSetTextAlign, {c.Align}), TextOut(x, 100, "H")};
-        const QImage picture = LoadMetafile(Write("text.wmf", MakeWmf(QRect(0, 0, 600, 300), 96, records)),
-                                            MetafileKind::Wmf, MetafileMemoryLimit);
+        const QImage picture = DecodeInDecoder(Write("text.wmf", MakeWmf(QRect(0, 0, 600, 300), 96, records)),
+                                               DecoderKind::Wmf, MetafileMemoryLimit);
         const QRect ink = InkBox(picture);
         EXPECT_NEAR(ink.width(), c.InkWidth, 3);
         EXPECT_NEAR(ink.top(), c.InkTop, 3);
@@ -142,16 +142,16 @@ QByteArray WmfWingdings(char code) {
 TEST_F(MetafileDrawing, WingdingsDrawSymbolsNotLetters) {
     const struct {
         const char* Name;
-        MetafileKind Kind;
+        DecoderKind Kind;
         QByteArray Check, Bullet;
-    } files[] = {{"wmf", MetafileKind::Wmf, WmfWingdings('\xFC'), WmfWingdings('l')},
-                 {"emf", MetafileKind::Emf, EmfWingdings(0xFC), EmfWingdings('l')},
-                 {"emf ansi", MetafileKind::Emf, EmfAnsiWingdings('\xFC'), EmfAnsiWingdings('l')}};
+    } files[] = {{"wmf", DecoderKind::Wmf, WmfWingdings('\xFC'), WmfWingdings('l')},
+                 {"emf", DecoderKind::Emf, EmfWingdings(0xFC), EmfWingdings('l')},
+                 {"emf ansi", DecoderKind::Emf, EmfAnsiWingdings('\xFC'), EmfAnsiWingdings('l')}};
     for (const auto& f : files) {
         SCOPED_TRACE(f.Name);
-        const QImage check = LoadMetafile(Write("check", f.Check), f.Kind, MetafileMemoryLimit);
+        const QImage check = DecodeInDecoder(Write("check", f.Check), f.Kind, MetafileMemoryLimit);
         EXPECT_EQ(InkPieces(check), 1);
-        const QRect bullet = InkBox(LoadMetafile(Write("bullet", f.Bullet), f.Kind, MetafileMemoryLimit));
+        const QRect bullet = InkBox(DecodeInDecoder(Write("bullet", f.Bullet), f.Kind, MetafileMemoryLimit));
         ASSERT_FALSE(bullet.isEmpty());
         EXPECT_NEAR(double(bullet.width()) / bullet.height(), 1, 0.2);
     }
@@ -174,10 +174,10 @@ TEST_F(MetafileDrawing, EmfAnsiTextIsDecodedByTheFontsCharacterSet) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const QByteArray ansi = EmfCharacter(EmrExtTextOutA, "Arial", c.Charset, static_cast<std::uint8_t>(c.Code));
-        const QImage drawn = LoadMetafile(Write("ansi.emf", ansi), MetafileKind::Emf, MetafileMemoryLimit);
+        const QImage drawn = DecodeInDecoder(Write("ansi.emf", ansi), DecoderKind::Emf, MetafileMemoryLimit);
         const QImage expected =
-            LoadMetafile(Write("wide.emf", EmfCharacter(EmrExtTextOutW, "Arial", c.Charset, c.Character)),
-                         MetafileKind::Emf, MetafileMemoryLimit);
+            DecodeInDecoder(Write("wide.emf", EmfCharacter(EmrExtTextOutW, "Arial", c.Charset, c.Character)),
+                            DecoderKind::Emf, MetafileMemoryLimit);
         EXPECT_TRUE(HasInk(drawn));
         EXPECT_EQ(drawn, expected);
     }
@@ -221,9 +221,9 @@ TEST_F(MetafileDrawing, EmfBitmapOf32BitsWithoutAlphaIsOpaque) {
             fields.append(
                 static_cast<std::int32_t>((rgb(x, y) & 0xffffff) | std::uint32_t((x * 7 + y * 31) % 256) << 24));
         }
-    const QImage picture = LoadMetafile(
+    const QImage picture = DecodeInDecoder(
         Write("bitmap.emf", MakeEmf(QRect(0, 0, 1000, 1000), QRect(0, 0, 9, 9), {EmfRecord(EmrStretchDiBits, fields)})),
-        MetafileKind::Emf, MetafileMemoryLimit);
+        DecoderKind::Emf, MetafileMemoryLimit);
     ASSERT_EQ(picture.size(), QSize(10, 10));
     int wrong = 0;
     for (int y = 0; y < 10; ++y)

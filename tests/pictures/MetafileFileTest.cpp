@@ -1,4 +1,4 @@
-#include "MetafileLoader.h"
+#include "DecoderClient.h"
 #include "MetafileTestSupport.h"
 #include "PictureFile.h"
 
@@ -28,7 +28,7 @@ using MetafileFiles = MetafileFixture;
 TEST_F(MetafileFiles, EmfFrameSetsTheSizeAndPlacesTheDrawing) {
     const QString path =
         Write("half.emf", MakeEmf(QRect(0, 0, 10000, 5000), QRect(50, 0, 51, 51), RedRightHalfRecords()));
-    const QImage picture = LoadMetafile(path, MetafileKind::Emf, MetafileMemoryLimit);
+    const QImage picture = DecodeInDecoder(path, DecoderKind::Emf, MetafileMemoryLimit);
     ASSERT_EQ(picture.size(), QSize(100, 50));
     EXPECT_EQ(picture.pixel(25, 25), White);
     EXPECT_EQ(picture.pixel(75, 25), Red);
@@ -39,7 +39,7 @@ TEST_F(MetafileFiles, EmfWithoutUsableFrameTakesTheBoundsOfItsDrawing) {
     for (const QRect& frame : {QRect(0, 0, 0, 0), QRect(0, 0, 1, 1), QRect(-20000, -20000, 10000, 10000)}) {
         SCOPED_TRACE(frame.width());
         const QString path = Write("bounds.emf", MakeEmf(frame, QRect(50, 0, 51, 51), RedRightHalfRecords()));
-        const QImage picture = LoadMetafile(path, MetafileKind::Emf, MetafileMemoryLimit);
+        const QImage picture = DecodeInDecoder(path, DecoderKind::Emf, MetafileMemoryLimit);
         ASSERT_EQ(picture.size(), QSize(51, 51));
         EXPECT_EQ(picture.pixel(25, 25), Red);
     }
@@ -51,7 +51,7 @@ TEST_F(MetafileFiles, EmfWithOnlyEmfPlusRecordsIsNotSupported) {
     EXPECT_THROW(
         {
             try {
-                LoadMetafile(path, MetafileKind::Emf, MetafileMemoryLimit);
+                DecodeInDecoder(path, DecoderKind::Emf, MetafileMemoryLimit);
             } catch (const PictureError& e) {
                 EXPECT_STREQ(e.what(), "the metafile draws only with records that are not supported");
                 throw;
@@ -64,10 +64,10 @@ TEST_F(MetafileFiles, EmfWithOnlyEmfPlusRecordsIsNotSupported) {
 TEST_F(MetafileFiles, HugeFrameIsRefusedByTheMemoryLimit) {
     const QString emf = Write("huge.emf", MakeEmf(QRect(0, 0, 3'000'000, 3'000'000), QRect(0, 0, 99, 49), {}));
     const QString wmf = Write("huge.wmf", MakeWmf(QRect(0, 0, 30000, 30000), 120, {}));
-    for (const auto& [path, kind] : {std::pair{emf, MetafileKind::Emf}, std::pair{wmf, MetafileKind::Wmf}}) {
+    for (const auto& [path, kind] : {std::pair{emf, DecoderKind::Emf}, std::pair{wmf, DecoderKind::Wmf}}) {
         SCOPED_TRACE(path.toStdString());
         try {
-            LoadMetafile(path, kind, MetafileMemoryLimit);
+            DecodeInDecoder(path, kind, MetafileMemoryLimit);
             ADD_FAILURE() << "loaded";
         } catch (const PictureError& e) {
             EXPECT_STREQ(e.what(), "the metafile's picture is too large");
@@ -91,9 +91,9 @@ TEST_F(MetafileFiles, FilesThatAreNotMetafilesFailCleanly) {
         {"WMF cut in a record", wmf.first(wmf.size() - 9)},
     };
     for (const auto& [name, bytes] : files)
-        for (const MetafileKind kind : {MetafileKind::Emf, MetafileKind::Wmf}) {
+        for (const DecoderKind kind : {DecoderKind::Emf, DecoderKind::Wmf}) {
             SCOPED_TRACE(name);
-            EXPECT_THROW(LoadMetafile(Write("bad", bytes), kind, MetafileMemoryLimit), PictureError);
+            EXPECT_THROW(DecodeInDecoder(Write("bad", bytes), kind, MetafileMemoryLimit), PictureError);
         }
 }
 
@@ -105,7 +105,7 @@ TEST_F(MetafileFiles, RecordSizesThatLieFailCleanly) {
         SCOPED_TRACE(size);
         QByteArray emf = good;
         qToLittleEndian(size, emf.data() + firstRecordSize);
-        EXPECT_THROW(LoadMetafile(Write("lie.emf", emf), MetafileKind::Emf, MetafileMemoryLimit), PictureError);
+        EXPECT_THROW(DecodeInDecoder(Write("lie.emf", emf), DecoderKind::Emf, MetafileMemoryLimit), PictureError);
     }
     const QByteArray wmf = MakeWmf(QRect(0, 0, 96, 48), 96, RedBrushNoPen());
     const qsizetype firstWmfRecord = 22 + 18;
@@ -113,7 +113,7 @@ TEST_F(MetafileFiles, RecordSizesThatLieFailCleanly) {
         SCOPED_TRACE(words);
         QByteArray lie = wmf;
         qToLittleEndian(words, lie.data() + firstWmfRecord);
-        EXPECT_THROW(LoadMetafile(Write("lie.wmf", lie), MetafileKind::Wmf, MetafileMemoryLimit), PictureError);
+        EXPECT_THROW(DecodeInDecoder(Write("lie.wmf", lie), DecoderKind::Wmf, MetafileMemoryLimit), PictureError);
     }
 }
 
@@ -123,8 +123,8 @@ TEST_F(MetafileFiles, PlaceableWmfWindowFillsItsFrame) {
                               WmfRecord(MetaSetWindowExt, {500, 1000})};
     records += RedBrushNoPen();
     records += WmfRecord(MetaRectangle, {500, 1000, 0, 500}); // bottom, right, top, left
-    const QImage picture = LoadMetafile(Write("window.wmf", MakeWmf(QRect(0, 0, 1440, 720), 1440, records)),
-                                        MetafileKind::Wmf, MetafileMemoryLimit);
+    const QImage picture = DecodeInDecoder(Write("window.wmf", MakeWmf(QRect(0, 0, 1440, 720), 1440, records)),
+                                           DecoderKind::Wmf, MetafileMemoryLimit);
     ASSERT_EQ(picture.size(), QSize(96, 48));
     EXPECT_EQ(picture.pixel(24, 24), White);
     EXPECT_EQ(picture.pixel(72, 24), Red);
@@ -135,7 +135,7 @@ TEST_F(MetafileFiles, WmfWithoutPlaceableHeaderTakesTheExtentOfItsDrawing) {
     QList<QByteArray> records = RedBrushNoPen();
     records += WmfRecord(MetaRectangle, {60, 110, 10, 10});
     const QImage picture =
-        LoadMetafile(Write("plain.wmf", MakeWmf(QRect(), 0, records)), MetafileKind::Wmf, MetafileMemoryLimit);
+        DecodeInDecoder(Write("plain.wmf", MakeWmf(QRect(), 0, records)), DecoderKind::Wmf, MetafileMemoryLimit);
     EXPECT_NEAR(picture.width(), 100, 2);
     EXPECT_NEAR(picture.height(), 50, 2);
     EXPECT_EQ(picture.pixel(picture.width() / 2, picture.height() / 2), Red);
@@ -159,8 +159,8 @@ TEST_F(MetafileFiles, WmfBitmapIsDrawnTopUpInItsPlace) {
                                                     /* source */ 48, 48, 0, 0 /* destination */});
     stretch += TwoByTwoDib();
     qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(stretch.size() / 2), stretch.data());
-    const QImage picture = LoadMetafile(Write("bitmap.wmf", MakeWmf(QRect(0, 0, 96, 48), 96, {stretch})),
-                                        MetafileKind::Wmf, MetafileMemoryLimit);
+    const QImage picture = DecodeInDecoder(Write("bitmap.wmf", MakeWmf(QRect(0, 0, 96, 48), 96, {stretch})),
+                                           DecoderKind::Wmf, MetafileMemoryLimit);
     ASSERT_EQ(picture.size(), QSize(96, 48));
     EXPECT_EQ(picture.pixel(12, 12), Red);
     EXPECT_EQ(picture.pixel(36, 12), White);
@@ -177,8 +177,8 @@ TEST_F(MetafileFiles, WmfFloodFillStaysInsideItsBorder) {
                                     WmfRecord(MetaCreateBrushIndirect, {0, 0x00ff, 0, 0}),
                                     WmfRecord(MetaSelectObject, {1}),
                                     WmfRecord(MetaExtFloodFill, {0 /* FLOODFILLBORDER */, 0, 0 /* black */, 24, 45})};
-    const QImage picture = LoadMetafile(Write("flood.wmf", MakeWmf(QRect(0, 0, 96, 48), 96, records)),
-                                        MetafileKind::Wmf, MetafileMemoryLimit);
+    const QImage picture = DecodeInDecoder(Write("flood.wmf", MakeWmf(QRect(0, 0, 96, 48), 96, records)),
+                                           DecoderKind::Wmf, MetafileMemoryLimit);
     EXPECT_EQ(picture.pixel(45, 24), Red);
     EXPECT_EQ(picture.pixel(5, 5), White);
     EXPECT_EQ(picture.pixel(90, 45), White);

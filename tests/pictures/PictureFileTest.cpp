@@ -1,5 +1,5 @@
 #include "PictureFile.h"
-#include "MetafileLoader.h"
+#include "DecoderClient.h"
 #include "PictureTestSupport.h"
 
 #include <QDir>
@@ -41,17 +41,17 @@ TEST_F(PictureFiles, MetafileExtensionsGoToTheMetafileLoader) {
     struct Case {
         const char* Name;
         const char* Source;
-        MetafileKind Kind;
+        DecoderKind Kind;
     };
     const Case cases[] = {
-        {"a.EMF", "emf/good/pil-drawing.emf", MetafileKind::Emf},
-        {"b.Wmf", "wmf/pil-drawing.wmf", MetafileKind::Wmf},
+        {"a.EMF", "emf/good/pil-drawing.emf", DecoderKind::Emf},
+        {"b.Wmf", "wmf/pil-drawing.wmf", DecoderKind::Wmf},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const QImage image = LoadPictureFile(Write(c.Name, CorpusBytes(c.Source))).Image;
         EXPECT_FALSE(image.isNull());
-        EXPECT_EQ(image, LoadMetafile(CorpusFile(c.Source), c.Kind, PictureMemoryLimit()));
+        EXPECT_EQ(image, DecodeInDecoder(CorpusFile(c.Source), c.Kind, PictureMemoryLimit()));
     }
     EXPECT_THROW(LoadPictureFile(Write("jpeg.emf", CorpusBytes("jpeg/testorig.jpg"))), PictureError);
 }

@@ -1,0 +1,134 @@
+#include "EmfRenderer.h"
+#include "Failure.h"
+#include "GifDecoder.h"
+#include "HeifDecoder.h"
+#include "Picture.h"
+#include "PictureImages.h"
+#include "PngDecoder.h"
+#include "Protocol.h"
+#include "QtImageDecoder.h"
+#include "SharedPicture.h"
+#include "SvgDecoder.h"
+#include "TiffDecoder.h"
+#include "WmfRenderer.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QGuiApplication>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iterator>
+#include <new>
+#include <optional>
+#include <sys/stat.h>
+
+// mozaikon-decoder: decodes one picture file for the program, which starts it for each file under limits of memory
+// and time, so that a fault in a third-party decoder (an abort, a crash, a runaway allocation) cannot harm the
+// program. Arguments and answer: see Protocol.h.
+
+namespace {
+
+// The whole file; one larger than the memory limit is refused before it is read.
+QByteArray ReadWholeFile(const QString& path, std::int64_t memoryLimit) {
+    QFile file(path);
+    if (file.size() > memoryLimit) throw PictureError("the file is larger than the memory limit");
+    if (!file.open(QIODevice::ReadOnly)) throw PictureError("cannot open the file");
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) throw PictureError("cannot read the file");
+    return bytes;
+}
+
+std::optional<DecoderKind> KindNamed(const char* name) {
+    for (std::size_t i = 0; i < std::size(DecoderProtocol::KindNames); ++i)
+        if (std::strcmp(name, DecoderProtocol::KindNames[i]) == 0) return static_cast<DecoderKind>(i);
+    return std::nullopt;
+}
+
+// Draws a metafile straight into the memory file.
+void DrawMetafile(DecoderKind kind, const QString& path, std::int64_t memoryLimit, char* programName) {
+    // Fonts come through Qt; no display is needed. Qt sees only the program's name, never the file's.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int qtArgc = 1;
+    static char* qtArgv[] = {programName, nullptr};
+    QGuiApplication application(qtArgc, qtArgv);
+    QByteArray file;
+    try {
+        file = ReadWholeFile(path, memoryLimit);
+    } catch (const PictureError& error) {
+        ThrowDamaged(error.what());
+    }
+    QImage picture = kind == DecoderKind::Emf ? RenderEmf(file, memoryLimit) : RenderWmf(file, memoryLimit);
+    FinishPicture(picture);
+}
+
+// Decodes a raster or SVG file with its library into the memory file: straight where the decoder makes its picture
+// with NewPictureImage, by a copy otherwise.
+void DecodeRaster(DecoderKind kind, const QString& path, std::int64_t memoryLimit) {
+    const QByteArray file = ReadWholeFile(path, memoryLimit);
+    SetPictureAllocator(FirstImageShared);
+    switch (kind) {
+    case DecoderKind::Png:
+        return HandOver(DecodePng(file, memoryLimit));
+    case DecoderKind::Gif:
+        return HandOver(DecodeGif(file, memoryLimit));
+    case DecoderKind::Tiff:
+        return HandOver(DecodeTiff(file, memoryLimit));
+    case DecoderKind::Webp:
+        return HandOver(DecodeWebp(file, memoryLimit));
+    // The SVG's own path: it may draw files that lie in its folder or below.
+    case DecoderKind::Svg:
+        return HandOver(RenderSvg(file, path, memoryLimit).Image);
+    case DecoderKind::Heif:
+        return HandOver(DecodeHeif(file, memoryLimit));
+    case DecoderKind::Emf:
+    case DecoderKind::Wmf:
+        break;
+    }
+    std::terminate();
+}
+
+int Refuse(DecoderProtocol::ExitCode code, const char* reason) {
+    std::fprintf(stderr, "mozaikon-decoder: %s\n", reason);
+    return code;
+}
+
+} // namespace
+
+#ifdef MOZAIKON_ADDRESS_SANITIZER
+// Fontconfig, under librsvg's text, keeps its caches until the process ends; the leak check is for our code.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
+int main(int argc, char** argv) {
+    using namespace DecoderProtocol;
+    if (argc != 4) return Refuse(BadArguments, "usage: mozaikon-decoder KIND PATH MEMORY-LIMIT");
+    const std::optional<DecoderKind> kind = KindNamed(argv[1]);
+    std::int64_t memoryLimit = 0;
+    const char* limitEnd = argv[3] + std::strlen(argv[3]);
+    const auto [end, parseError] = std::from_chars(argv[3], limitEnd, memoryLimit);
+    if (!kind || parseError != std::errc() || end != limitEnd || memoryLimit <= 0)
+        return Refuse(BadArguments, "bad arguments");
+    struct stat pictureFile {};
+    if (::fstat(PictureDescriptor, &pictureFile) != 0) return Refuse(BadArguments, "no memory file for the picture");
+
+    const QString path = QFile::decodeName(argv[2]);
+    try {
+        if (*kind == DecoderKind::Emf || *kind == DecoderKind::Wmf)
+            DrawMetafile(*kind, path, memoryLimit, argv[0]);
+        else
+            DecodeRaster(*kind, path, memoryLimit);
+        return Success;
+    } catch (const MetafileFailure& failure) {
+        return Refuse(failure.Code, failure.what());
+    } catch (const PictureError& error) {
+        WriteReason(error.what());
+        return Refuse(Refused, error.what());
+    } catch (const std::bad_alloc&) {
+        WriteReason("not enough memory for the picture");
+        return Refuse(Refused, "out of memory");
+    }
+}
