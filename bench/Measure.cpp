@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -183,7 +184,9 @@ ChildRun RunChild(const std::vector<std::string>& command, double timeoutSeconds
     }
     const std::string peakLine = "peak-bytes ";
     if (const std::size_t at = run.Output.rfind(peakLine); at != std::string::npos) {
-        run.PeakBytes = std::stoll(run.Output.substr(at + peakLine.size()));
+        std::istringstream said(run.Output.substr(at + peakLine.size()));
+        std::string cpuWord;
+        said >> run.PeakBytes >> cpuWord >> run.CpuSeconds;
         run.Output.erase(at);
     }
     run.Succeeded = !run.TimedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
