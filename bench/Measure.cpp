@@ -79,6 +79,13 @@ private:
 
 } // namespace
 
+double ProcessCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double Sample::Median() const {
     const std::vector<double> sorted = Sorted(Values);
     const std::size_t n = sorted.size();

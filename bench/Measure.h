@@ -13,6 +13,9 @@ inline double Seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Processor seconds the process has taken so far, all its threads, user and system.
+double ProcessCpuSeconds();
+
 // Several measurements of one figure: its median and how far the runs spread.
 struct Sample {
     std::vector<double> Values;

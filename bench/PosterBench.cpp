@@ -343,20 +343,26 @@ void MarksFigures(const QString& jpeg, const QString& folder, std::vector<Row>& 
     window.TypeDots(1, 6 * (4960 - 2 * Cm) - 5 * Cm - 8);
     const int sheets = window.Main->GSel->MarkCount();
     bool printed = true;
-    auto print = [&](bool marks, const QString& pdf) {
+    // The processor time of each print too: on a busy machine it moves far less than the wall time.
+    Sample markedCpu, plainCpu;
+    auto print = [&](bool marks, const QString& pdf, Sample& cpu) {
         window.Main->CBMarks->setChecked(marks);
+        const double before = ProcessCpuSeconds();
         printed = window.Print(pdf) && printed;
+        cpu.Values.push_back(ProcessCpuSeconds() - before);
     };
-    const std::vector<Sample> times =
-        SecondsInTurns(MarksRuns, {[&] { print(true, markedPdf); }, [&] { print(false, plainPdf); }});
+    const std::vector<Sample> times = SecondsInTurns(
+        MarksRuns, {[&] { print(true, markedPdf, markedCpu); }, [&] { print(false, plainPdf, plainCpu); }});
     const double ratio = times[0].Median() / times[1].Median();
+    const double cpuRatio = markedCpu.Median() / plainCpu.Median();
     const double marked = static_cast<double>(QFileInfo(markedPdf).size());
     const double plain = static_cast<double>(QFileInfo(plainPdf).size());
     const double allowed = 1.02 * plain + 3072.0 * (sheets + 1);
     rows.push_back({"printing a poster of " + std::to_string(sheets) +
                         " A4 sheets of the 24 MP JPEG with assembly marks and map, 1 cm overlaps and margins",
-                    printed ? Spread(times[0], Ms) : "failed", Spread(times[1], Ms) + " the same without marks",
-                    Times(ratio), "<= 1.05 x", printed && ratio <= 1.05});
+                    printed ? Spread(times[0], Ms) + "; processor " + Spread(markedCpu, Ms) : "failed",
+                    Spread(times[1], Ms) + "; processor " + Spread(plainCpu, Ms) + " the same without marks",
+                    Times(ratio) + " (processor " + Times(cpuRatio) + ")", "<= 1.05 x", printed && ratio <= 1.05});
     rows.push_back({"size of that PDF with marks", Mb(marked), Mb(plain) + " without marks", Times(marked / plain),
                     "<= 1.02 x + 3 KiB a page", marked <= allowed});
 }
