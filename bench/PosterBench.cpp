@@ -10,6 +10,7 @@
 #include "LargeEmf.h"
 #include "Measure.h"
 #include "PhotoJpeg.h"
+#include "PhotoPng.h"
 #include "SpoolerOutput.h"
 
 #include <QApplication>
@@ -741,7 +742,7 @@ int main(int argc, char** argv) {
         WritePhotoJpeg(jpeg100, 12240, 8160);
         QImage decoded24;
         DecodeJpeg(jpeg24, decoded24);
-        if (wanted("printing") || wanted("processes")) decoded24.save(png24, "PNG");
+        if (wanted("printing") || wanted("processes")) WritePhotoPng(png24, decoded24);
         std::vector<Row> rows;
         std::string pictures;
         if (wanted("loading")) {
