@@ -1,7 +1,7 @@
 // Prints the program's performance table: each figure beside its reference, measured in the same run on pictures
 // generated here (a 24 MP and a 100 MP photo-like JPEG of quality 90, the 24 MP one as a BMP and a PNG, a 139 MP EMF,
-// a 1.5 GP photo-like JPEG of quality 90 and gigapixel JPEGs of low quality, the last kept in the work folder between
-// runs).
+// a 1.5 GP photo-like JPEG of quality 90 and 4.3 GP JPEGs of low quality, the gigapixel ones kept in the work folder
+// between runs).
 //   poster_bench [WORK_FOLDER [GROUP...]]
 // A group names the rows to run (loading, metafile, editing, preview, printing, marks, processes, version,
 // gigapixel, panorama); all of them when none is named.
