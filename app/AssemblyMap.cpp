@@ -18,9 +18,12 @@ void AssemblyMap::Draw(Canvas& canvas, const Bitmap& picture) const {
     auto x = [&](int dots) { return area.Left + static_cast<int>(dots * scale); };
     auto y = [&](int dots) { return area.Top + static_cast<int>(dots * scale); };
     const TRect map{x(0), y(0), x(PosterWidth), y(PosterHeight)};
-    // A reduced copy keeps the page small: at most about 50 pixels an inch at 300 dpi, and never more than the picture.
-    const QSize least(std::clamp(map.Width() / 6, 1, picture.Width()),
-                      std::clamp(map.Height() / 6, 1, picture.Height()));
+    // A reduced copy keeps the page small and quick to make: 50 pixels an inch show every sheet's part of the picture
+    // well enough to find it, whatever the printer's resolution, and never more than the picture has.
+    constexpr int PixelsPerInch = 50;
+    const int dpi = std::max(1, DotsPerInch);
+    const QSize least(std::clamp(map.Width() * PixelsPerInch / dpi, 1, picture.Width()),
+                      std::clamp(map.Height() * PixelsPerInch / dpi, 1, picture.Height()));
     const QImage reduced =
         picture.Reduced(picture.Rect(), least).Image.scaled(least, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     // As a JPEG, whose blocks the print document takes as they are: a fraction of the page's bytes.

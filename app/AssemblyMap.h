@@ -16,8 +16,9 @@ struct AssemblyMap {
         bool Printed = false;
     };
 
-    TRect Page;     // the printable area
-    int Margin = 0; // inside the printable area
+    TRect Page;            // the printable area
+    int DotsPerInch = 300; // of the canvas
+    int Margin = 0;        // inside the printable area
     int FontHeight = 8;
     int PosterWidth = 0, PosterHeight = 0; // dots
     QString Title;

@@ -214,6 +214,7 @@ AssemblyMap TFMain::MapOfPoster() {
     const int dpi = std::max(1, PInfo.PixelsPerInchX());
     AssemblyMap map;
     map.Page = {0, 0, PInfo.PageWidth(), PInfo.PageHeight()};
+    map.DotsPerInch = dpi;
     map.Margin = dpi / 4;
     map.FontHeight = std::max(6, dpi * 10 / 72);
     map.PosterWidth = in.PWd;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -77,6 +78,13 @@ private:
 };
 
 } // namespace
+
+double ProcessCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 double Sample::Median() const {
     const std::vector<double> sorted = Sorted(Values);
@@ -183,7 +191,9 @@ ChildRun RunChild(const std::vector<std::string>& command, double timeoutSeconds
     }
     const std::string peakLine = "peak-bytes ";
     if (const std::size_t at = run.Output.rfind(peakLine); at != std::string::npos) {
-        run.PeakBytes = std::stoll(run.Output.substr(at + peakLine.size()));
+        std::istringstream said(run.Output.substr(at + peakLine.size()));
+        std::string cpuWord;
+        said >> run.PeakBytes >> cpuWord >> run.CpuSeconds;
         run.Output.erase(at);
     }
     run.Succeeded = !run.TimedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;

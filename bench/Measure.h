@@ -13,6 +13,9 @@ inline double Seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Processor seconds the process has taken so far, all its threads, user and system.
+double ProcessCpuSeconds();
+
 // Several measurements of one figure: its median and how far the runs spread.
 struct Sample {
     std::vector<double> Values;
@@ -43,9 +46,10 @@ Memory MemoryOf(const std::function<void()>& work);
 std::int64_t ExtraPeakBytesWithHelpers(const std::function<void()>& work);
 
 // One run of another program, waited for: its wall time from start to end (with a small launcher's start: 1-2 ms),
-// its highest resident size, what it wrote on its standard output, and how it ended.
+// the processor time it took, its highest resident size, what it wrote on its standard output, and how it ended.
 struct ChildRun {
     double Seconds = 0;
+    double CpuSeconds = 0;
     std::int64_t PeakBytes = 0;
     std::string Output;
     bool TimedOut = false;

@@ -1,13 +1,18 @@
 // Prints the program's performance table: each figure beside its reference, measured in the same run on pictures
-// generated here (a 24 MP and a 100 MP photo-like JPEG of quality 90, the 24 MP one as a BMP, PNG, TIFF, GIF and
-// WebP, a 24 MP SVG, a 139 MP EMF and a gigapixel JPEG of low quality, kept in the work folder between runs).
-//   poster_bench [WORK_FOLDER]
+// generated here (a 24 MP and a 100 MP photo-like JPEG of quality 90, the 24 MP one as a BMP, PNG, TIFF, GIF
+// and WebP, a 24 MP SVG, a 139 MP EMF,
+// a 1.5 GP photo-like JPEG of quality 90 and 4.3 GP JPEGs of low quality, the gigapixel ones kept in the work folder
+// between runs).
+//   poster_bench [WORK_FOLDER [GROUP...]]
+// A group names the rows to run (loading, metafile, decoder, editing, preview, printing, marks, processes, version,
+// gigapixel, panorama); all of them when none is named.
 #include "BenchWindow.h"
 #include "GifDecoder.h"
 #include "JpegReferences.h"
 #include "LargeEmf.h"
 #include "Measure.h"
 #include "PhotoJpeg.h"
+#include "PhotoPng.h"
 #include "PictureFile.h"
 #include "PngDecoder.h"
 #include "QtImageDecoder.h"
@@ -40,6 +45,9 @@ namespace {
 
 constexpr double MiB = 1024.0 * 1024.0;
 constexpr int Runs = 5;
+// Whole processes and the marks' cost, whose targets are tight beside a busy machine's spread.
+constexpr int ProcessRuns = 7;
+constexpr int MarksRuns = 7;
 
 std::string Format(const char* format, double value) {
     char text[64];
@@ -330,31 +338,44 @@ void PixelPosterFigure(const QString& file, const std::string& kind, const QImag
                     ratio <= 1 && pdfBytes <= 1.1 * pngBytes});
 }
 
-// The same poster with the assembly marks and the assembly map, beside it without them.
-void MarksFigures(BenchWindow& window, const QString& plainPdf, const QString& markedPdf, int sheets,
-                  std::vector<Row>& rows) {
-    // The overlaps and margins that leave the marks room: 1 cm at 600 dpi.
+// The 18-sheet poster of the 24 MP JPEG with the assembly marks and the assembly map, beside it without them.
+void MarksFigures(const QString& jpeg, const QString& folder, std::vector<Row>& rows) {
+    const QString plainPdf = folder + "/unmarked-poster.pdf", markedPdf = folder + "/marked-poster.pdf";
+    BenchWindow window;
+    Open(window, jpeg);
+    // The overlaps and margins that leave the marks room: 1 cm at 600 dpi; then the width that keeps 6 x 3 sheets.
+    constexpr int Cm = 236;
     for (int row = 5; row <= 10; ++row)
-        window.TypeDots(row, 236);
+        window.TypeDots(row, Cm);
+    window.TypeDots(1, 6 * (4960 - 2 * Cm) - 5 * Cm - 8);
+    const int sheets = window.Main->GSel->MarkCount();
     bool printed = true;
-    auto print = [&](bool marks, const QString& pdf) {
+    // The processor time of each print too: on a busy machine it moves far less than the wall time.
+    Sample markedCpu, plainCpu;
+    auto print = [&](bool marks, const QString& pdf, Sample& cpu) {
         window.Main->CBMarks->setChecked(marks);
+        const double before = ProcessCpuSeconds();
         printed = window.Print(pdf) && printed;
+        cpu.Values.push_back(ProcessCpuSeconds() - before);
     };
-    const std::vector<Sample> times =
-        SecondsInTurns(Runs, {[&] { print(true, markedPdf); }, [&] { print(false, plainPdf); }});
+    const std::vector<Sample> times = SecondsInTurns(
+        MarksRuns, {[&] { print(true, markedPdf, markedCpu); }, [&] { print(false, plainPdf, plainCpu); }});
     const double ratio = times[0].Median() / times[1].Median();
+    const double cpuRatio = markedCpu.Median() / plainCpu.Median();
     const double marked = static_cast<double>(QFileInfo(markedPdf).size());
     const double plain = static_cast<double>(QFileInfo(plainPdf).size());
     const double allowed = 1.02 * plain + 3072.0 * (sheets + 1);
-    rows.push_back({"printing it with assembly marks and map, 1 cm overlaps and margins",
-                    printed ? Spread(times[0], Ms) : "failed", Spread(times[1], Ms) + " the same without marks",
-                    Times(ratio), "<= 1.05 x", printed && ratio <= 1.05});
+    rows.push_back({"printing a poster of " + std::to_string(sheets) +
+                        " A4 sheets of the 24 MP JPEG with assembly marks and map, 1 cm overlaps and margins",
+                    printed ? Spread(times[0], Ms) + "; processor " + Spread(markedCpu, Ms) : "failed",
+                    Spread(times[1], Ms) + "; processor " + Spread(plainCpu, Ms) + " the same without marks",
+                    Times(ratio) + " (processor " + Times(cpuRatio) + ")", "<= 1.05 x", printed && ratio <= 1.05});
     rows.push_back({"size of that PDF with marks", Mb(marked), Mb(plain) + " without marks", Times(marked / plain),
                     "<= 1.02 x + 3 KiB a page", marked <= allowed});
 }
 
-void PrintFigures(const QString& jpeg, const QImage& decoded, const QString& folder, std::vector<Row>& rows) {
+void PrintFigures(const QString& jpeg, const QString& png, const QImage& decoded, const QString& folder,
+                  std::vector<Row>& rows) {
     const QString pdf = folder + "/jpeg-poster.pdf", transcoded = folder + "/transcoded.jpg";
     {
         BenchWindow window;
@@ -387,11 +408,9 @@ void PrintFigures(const QString& jpeg, const QImage& decoded, const QString& fol
         rows.push_back({"memory while printing it", MemoryText(memory), Mb(bitmapBytes) + " 32-bit bitmap",
                         Times(memory.Extra / bitmapBytes) + " (extra)", "extra <= 1.10 x + 50 MiB",
                         memory.Extra <= 1.10 * bitmapBytes + 50 * MiB});
-        MarksFigures(window, pdf, folder + "/marked-poster.pdf", sheets, rows);
     }
-    const QString bmp = folder + "/photo-24mp.bmp", png = folder + "/photo-24mp.png";
+    const QString bmp = folder + "/photo-24mp.bmp";
     decoded.save(bmp, "BMP");
-    decoded.save(png, "PNG");
     PixelPosterFigure(bmp, "BMP", decoded, folder + "/bmp-poster.pdf", rows);
     PixelPosterFigure(png, "PNG", decoded, folder + "/png-poster.pdf", rows);
 }
@@ -487,71 +506,153 @@ struct ProcessSample {
     std::string Failure; // the first failed run's ending
 };
 
-void Add(ProcessSample& sample, const ChildRun& run, double seconds, double peak) {
-    sample.Seconds.Values.push_back(seconds);
-    sample.Peak.Values.push_back(peak);
-    if (!run.Succeeded && sample.Failure.empty()) sample.Failure = run.Ending;
-}
-
 std::string Bytes(double bytes) {
     return Mb(bytes);
 }
 
-// Start, load and an 18-sheet print by the program, beside img2pdf + pdfposter making the same 6 x 3 A4 poster.
-void WholeProcessFigures(const QString& jpeg, const std::string& name, const QString& folder, std::vector<Row>& rows) {
-    const QString ours = folder + "/ours-poster.pdf", single = folder + "/img2pdf.pdf",
-                  theirs = folder + "/pdfposter.pdf";
-    int width = 0, height = 0;
-    {
-        QImageReader reader(jpeg);
-        width = reader.size().width();
-        height = reader.size().height();
-    }
-    // The poster's size in millimetres, as the program makes it.
+// One way of making the 6 x 3 A4 poster as whole processes: its commands, run one after the other (a pair's time is
+// their sum, its peak the larger of theirs), and the PDF they leave.
+struct PosterMaker {
+    PosterMaker(std::string name, std::vector<std::vector<std::string>> commands, QString pdf)
+        : Name(std::move(name)), Commands(std::move(commands)), Pdf(std::move(pdf)) {}
+
+    std::string Name;
+    std::vector<std::vector<std::string>> Commands;
+    QString Pdf;
+    ProcessSample Measured;
+    int Pages = 0;
+
+    bool Made(int sheets) const { return Measured.Failure.empty() && Pages == sheets; }
+    std::string Time() const { return Measured.Failure.empty() ? Spread(Measured.Seconds, S) : Measured.Failure; }
+};
+
+// The poster's size for the peers, in millimetres, as the program makes it of a picture of that shape.
+std::string PosterBox(const QString& picture) {
+    const QSize size = QImageReader(picture).size();
     const double millimetres = PosterWidthDots / 600.0 * 25.4;
-    const std::string box = Format("%.2f", millimetres) + "x" + Format("%.2f", millimetres * height / width) + "mm";
-    ProcessSample program, reference, img2pdf, pdfposter;
-    for (int run = 0; run < Runs; ++run) {
-        const ChildRun our = RunChild(
-            {Program("poster_run"), "print", jpeg.toStdString(), ours.toStdString(), std::to_string(PosterWidthDots)},
-            300);
-        Add(program, our, our.Seconds, static_cast<double>(our.PeakBytes));
-        const ChildRun first =
-            RunChild({"img2pdf", "--pillow-limit-break", jpeg.toStdString(), "-o", single.toStdString()}, 300);
-        const ChildRun second =
-            RunChild({"pdfposter", "-m", "a4", "-p", box, single.toStdString(), theirs.toStdString()}, 300);
-        Add(img2pdf, first, first.Seconds, static_cast<double>(first.PeakBytes));
-        Add(pdfposter, second, second.Seconds, static_cast<double>(second.PeakBytes));
-        // One after the other, the pair needs the larger of their peaks.
-        Add(reference, first.Succeeded ? second : first, first.Seconds + second.Seconds,
-            static_cast<double>(std::max(first.PeakBytes, second.PeakBytes)));
-    }
-    const int ourPages = SpoolerOutput::PageCount(ours), theirPages = SpoolerOutput::PageCount(theirs);
-    const bool fine = program.Failure.empty() && reference.Failure.empty() && ourPages == 18 && theirPages == 18;
-    const std::string pages = " (" + std::to_string(ourPages) + " / " + std::to_string(theirPages) + " pages)";
-    const double timeRatio = program.Seconds.Median() / reference.Seconds.Median();
-    rows.push_back(
-        {"start + load + 18-sheet print of the " + name + " JPEG, whole processes" + pages,
-         program.Failure.empty() ? Spread(program.Seconds, S) : program.Failure,
-         reference.Failure.empty() ? Spread(reference.Seconds, S) + " img2pdf + pdfposter" : reference.Failure,
-         Times(timeRatio), "<= 1.0 x", fine && timeRatio <= 1.0});
-    const double peakRatio = program.Peak.Median() / reference.Peak.Median();
-    rows.push_back({"peak memory of that process", Spread(program.Peak, Bytes),
-                    Spread(reference.Peak, Bytes) + " the larger of the two (img2pdf " + Mb(img2pdf.Peak.Median()) +
-                        ", pdfposter " + Mb(pdfposter.Peak.Median()) + ")",
-                    Times(peakRatio), "<= 1.5 x", fine && peakRatio <= 1.5});
+    return Format("%.2f", millimetres) + "x" + Format("%.2f", millimetres * size.height() / size.width()) + "mm";
 }
 
-// A 48000 x 32000 photo-like JPEG of quality 90, written once into the work folder (a complete file renamed into
-// place) and kept there.
-QString GigapixelPhoto(const QString& work) {
-    const QString path = work + "/photo-1500mp.jpg";
-    if (!QFileInfo::exists(path)) {
-        std::cerr << "writing a 48000 x 32000 JPEG (once; a minute)...\n";
-        WritePhotoJpeg(path + ".part", 48000, 32000);
-        if (!QFile::rename(path + ".part", path)) throw std::runtime_error("cannot keep the 1.5 GP photo");
+PosterMaker CommandLinePoster(const QString& picture, const QString& folder) {
+    const QString pdf = folder + "/ours-poster.pdf";
+    return {"mozaikon",
+            {{MOZAIKON_PROGRAM, "--paper", "A4", "--width", std::to_string(PosterWidthDots) + "dots", "-o",
+              pdf.toStdString(), picture.toStdString()}},
+            pdf};
+}
+
+PosterMaker Img2pdfPdfposter(const QString& picture, const QString& folder) {
+    const std::string single = (folder + "/img2pdf.pdf").toStdString();
+    const QString pdf = folder + "/pdfposter.pdf";
+    return {"img2pdf + pdfposter",
+            {{"img2pdf", "--pillow-limit-break", picture.toStdString(), "-o", single},
+             {"pdfposter", "-m", "a4", "-p", PosterBox(picture), single, pdf.toStdString()}},
+            pdf};
+}
+
+PosterMaker Plakativ(const QString& picture, const QString& folder) {
+    const QString pdf = folder + "/plakativ.pdf";
+    return {"plakativ",
+            {{"plakativ", "--size", PosterBox(picture), "--pagesize", "A4", "--border", "0", "-o", pdf.toStdString(),
+              picture.toStdString()}},
+            pdf};
+}
+
+// Runs every maker `runs` times, in turns, so that all meet the same moments of a busy machine.
+void RunInTurns(std::vector<PosterMaker>& makers, int runs, std::int64_t addressBytes = 0) {
+    for (int run = 0; run < runs; ++run)
+        for (PosterMaker& maker : makers) {
+            double seconds = 0, peak = 0;
+            ChildRun last;
+            for (const std::vector<std::string>& command : maker.Commands) {
+                last = RunChild(command, 600, addressBytes);
+                seconds += last.Seconds;
+                peak = std::max(peak, static_cast<double>(last.PeakBytes));
+                if (!last.Succeeded) break;
+            }
+            maker.Measured.Seconds.Values.push_back(seconds);
+            maker.Measured.Peak.Values.push_back(peak);
+            if (!last.Succeeded && maker.Measured.Failure.empty())
+                maker.Measured.Failure = maker.Name + ": " + last.Ending;
+        }
+    for (PosterMaker& maker : makers)
+        maker.Pages = SpoolerOutput::PageCount(maker.Pdf);
+}
+
+// The peer that made the poster fastest (by median); peers that failed come last.
+const PosterMaker& Fastest(const std::vector<PosterMaker>& peers) {
+    return *std::min_element(peers.begin(), peers.end(), [](const PosterMaker& a, const PosterMaker& b) {
+        return std::pair(!a.Measured.Failure.empty(), a.Measured.Seconds.Median()) <
+               std::pair(!b.Measured.Failure.empty(), b.Measured.Seconds.Median());
+    });
+}
+
+// The program's command line making the 18-sheet poster of a picture, beside its peers doing the same in the same
+// turns: its time against the fastest peer's, and its peak memory against that peer's (when peakRatio is set) or
+// against a bound in bytes.
+void CommandLineFigures(const QString& picture, const std::string& name, const QString& folder,
+                        std::vector<PosterMaker> peers, int runs, double timeRatio, std::optional<double> peakRatio,
+                        double peakBytes, std::vector<Row>& rows, std::int64_t addressBytes = 0) {
+    std::vector<PosterMaker> makers{CommandLinePoster(picture, folder)};
+    makers.insert(makers.end(), peers.begin(), peers.end());
+    RunInTurns(makers, runs, addressBytes);
+    const PosterMaker& ours = makers.front();
+    peers.assign(makers.begin() + 1, makers.end());
+    const PosterMaker& fastest = Fastest(peers);
+    constexpr int Sheets = 18;
+    const bool made = std::all_of(makers.begin(), makers.end(), [](const PosterMaker& m) { return m.Made(Sheets); });
+    std::string pages, references;
+    for (const PosterMaker& maker : makers)
+        pages += (pages.empty() ? "" : " / ") + std::to_string(maker.Pages);
+    for (const PosterMaker& peer : peers)
+        references += (references.empty() ? "" : "; ") + peer.Time() + " " + peer.Name;
+    const double ratio = ours.Measured.Seconds.Median() / fastest.Measured.Seconds.Median();
+    const std::string against = peers.size() > 1 ? " the faster" : "";
+    rows.push_back({"`mozaikon -o` making the 18-sheet A4 poster of the " + name + ", whole process, medians of " +
+                        std::to_string(runs) + " (pages: " + pages + ")",
+                    ours.Time(), references, Times(ratio) + against, "<= " + Format("%.1f", timeRatio) + " x" + against,
+                    made && ratio <= timeRatio});
+    const double peak = ours.Measured.Peak.Median(), theirs = fastest.Measured.Peak.Median();
+    std::string peerPeaks;
+    for (const PosterMaker& peer : peers)
+        peerPeaks += (peerPeaks.empty() ? "" : "; ") + Spread(peer.Measured.Peak, Bytes) + " " + peer.Name;
+    rows.push_back({"peak memory of that process", Spread(ours.Measured.Peak, Bytes), peerPeaks,
+                    Times(peak / theirs) + (peakRatio ? " " + fastest.Name + "'s" : ""),
+                    peakRatio ? "<= " + Format("%.1f", *peakRatio) + " x the faster's" : "<= " + Mb(peakBytes),
+                    made && (peakRatio ? peak <= *peakRatio * theirs : peak <= peakBytes)});
+}
+
+void JpegCommandLineFigures(const QString& jpeg, const std::string& name, const QString& folder,
+                            std::vector<Row>& rows) {
+    CommandLineFigures(jpeg, name + " JPEG", folder, {Img2pdfPdfposter(jpeg, folder), Plakativ(jpeg, folder)},
+                       ProcessRuns, 0.8, 1.5, 0, rows);
+}
+
+void PngCommandLineFigures(const QString& png, const QString& folder, std::vector<Row>& rows) {
+    CommandLineFigures(png, "24 MP PNG", folder, {Img2pdfPdfposter(png, folder), Plakativ(png, folder)}, ProcessRuns,
+                       0.5, 1.5, 0, rows);
+    const double pdfBytes = static_cast<double>(QFileInfo(CommandLinePoster(png, folder).Pdf).size());
+    const double pngBytes = static_cast<double>(QFileInfo(png).size());
+    rows.push_back({"size of that PDF, no overlap", Mb(pdfBytes), Mb(pngBytes) + " PNG file",
+                    Times(pdfBytes / pngBytes), "<= 1.1 x", pdfBytes <= 1.1 * pngBytes});
+}
+
+// Start and end of the program asked for its version, beside a process that does nothing, through the same launcher.
+// The processor time it took is given too: on a busy machine the wall time is mostly waiting for a core.
+void VersionFigure(std::vector<Row>& rows) {
+    Sample ours, cpu, nothing;
+    bool answered = true;
+    for (int run = 0; run < ProcessRuns; ++run) {
+        const ChildRun version = RunChild({MOZAIKON_PROGRAM, "--version"}, 60);
+        answered = answered && version.Succeeded && version.Output.rfind("mozaikon", 0) == 0;
+        ours.Values.push_back(version.Seconds);
+        cpu.Values.push_back(version.CpuSeconds);
+        nothing.Values.push_back(RunChild({"true"}, 60).Seconds);
     }
-    return path;
+    rows.push_back({"`mozaikon --version`, whole process, median of " + std::to_string(ProcessRuns),
+                    answered ? Spread(ours, Ms) + "; processor time " + Spread(cpu, Ms) : "failed",
+                    Spread(nothing, Ms) + " `true`, the same launcher", "-", "<= 50 ms",
+                    answered && ours.Median() <= 0.050});
 }
 
 // ---- the gigapixel panorama ----
@@ -676,6 +777,25 @@ std::string PanoramaFigures(const QString& work, int restartRows, std::initializ
            (panorama.GeneratedSeconds > 0 ? "; writing it took " + S(panorama.GeneratedSeconds) : std::string()) + ".";
 }
 
+// ---- the gigapixel photo ----
+
+// A 48000 x 32000 photo-like JPEG of quality 90, as a camera's stitched panorama might be, written once into the work
+// folder (renamed into place when whole). Returns a sentence on it.
+std::string KeepGigapixelPhoto(const QString& path) {
+    if (QFileInfo::exists(path)) return "The 48000 x 32000 JPEG (quality 90) was found in the work folder.";
+    std::cerr << "writing a 48000 x 32000 JPEG (once; a minute or more)...\n";
+    const QString part = path + ".part";
+    const double seconds = Seconds([&] { WritePhotoJpeg(part, 48000, 32000); });
+    if (!QFile::rename(part, path)) throw std::runtime_error("cannot keep the gigapixel photo");
+    return "The 48000 x 32000 JPEG (quality 90, " + Mb(static_cast<double>(QFileInfo(path).size())) +
+           ") was written by this run in " + S(seconds) + ".";
+}
+
+void GigapixelCommandLineFigures(const QString& jpeg, const QString& folder, std::vector<Row>& rows) {
+    CommandLineFigures(jpeg, "1.5 GP (48000 x 32000) JPEG", folder, {Img2pdfPdfposter(jpeg, folder)}, ProcessRuns, 1.0,
+                       std::nullopt, GiB, rows, PanoramaAddressBytes);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -686,40 +806,85 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", temporary.path().toLocal8Bit());
     const QString work = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
     QDir().mkpath(work);
-    const QString jpeg24 = work + "/photo-24mp.jpg", jpeg100 = work + "/photo-100mp.jpg";
+    // The groups of rows named after the work folder, or all of them.
+    const std::vector<std::string> groups{"loading", "metafile",  "decoder", "editing",   "preview", "printing",
+                                          "marks",   "processes", "version", "gigapixel", "panorama"};
+    const std::vector<std::string> named(argv + std::min(argc, 2), argv + argc);
+    for (const std::string& group : named)
+        if (std::find(groups.begin(), groups.end(), group) == groups.end()) {
+            std::cerr << "poster_bench: no rows named " << group
+                      << "; the groups are loading, metafile, decoder, editing, preview, printing, marks, processes, "
+                         "version, "
+                         "gigapixel and panorama\n";
+            return 2;
+        }
+    auto wanted = [&](const std::string& group) {
+        return named.empty() || std::find(named.begin(), named.end(), group) != named.end();
+    };
+    const QString jpeg24 = work + "/photo-24mp.jpg", jpeg100 = work + "/photo-100mp.jpg",
+                  png24 = work + "/photo-24mp.png";
     try {
         std::cerr << "writing the pictures...\n";
         WritePhotoJpeg(jpeg24, 6000, 4000);
         WritePhotoJpeg(jpeg100, 12240, 8160);
-        std::vector<Row> rows;
-        std::cerr << "loading...\n";
-        LoadingFigures(jpeg24, rows);
         QImage decoded24;
         DecodeJpeg(jpeg24, decoded24);
-        LikenessFigures(jpeg24, decoded24, rows);
-        std::cerr << "loading a metafile...\n";
-        const QString emf = work + "/chart.emf";
-        WriteLargeEmf(emf, 14032, 9921);
-        MetafileFigures(emf, rows);
-        std::cerr << "loading through the decoder program...\n";
-        DecoderFigures(decoded24, work, rows);
-        std::cerr << "editing...\n";
-        EditFigures(rows);
-        std::cerr << "previewing...\n";
-        PreviewFigures(jpeg100, rows);
-        std::cerr << "printing...\n";
-        PrintFigures(jpeg24, decoded24, work, rows);
-        std::cerr << "whole processes...\n";
-        WholeProcessFigures(jpeg24, "24 MP", work, rows);
-        WholeProcessFigures(jpeg100, "100 MP", work, rows);
-        WholeProcessFigures(GigapixelPhoto(work), "1.5 GP", work, rows);
-        // A panorama with restart markers can be entered part-way down; one without must be read from the top.
-        const std::string marked = PanoramaFigures(work, 1, {{6, 3}, {20, 10}}, rows);
-        const std::string panorama = marked + " " + PanoramaFigures(work, 0, {{6, 3}}, rows);
+        if (wanted("printing") || wanted("processes")) WritePhotoPng(png24, decoded24);
+        std::vector<Row> rows;
+        std::string pictures;
+        if (wanted("loading")) {
+            std::cerr << "loading...\n";
+            LoadingFigures(jpeg24, rows);
+            LikenessFigures(jpeg24, decoded24, rows);
+        }
+        if (wanted("metafile")) {
+            std::cerr << "loading a metafile...\n";
+            const QString emf = work + "/chart.emf";
+            WriteLargeEmf(emf, 14032, 9921);
+            MetafileFigures(emf, rows);
+        }
+        if (wanted("decoder")) {
+            std::cerr << "loading through the decoder program...\n";
+            DecoderFigures(decoded24, work, rows);
+        }
+        if (wanted("editing")) {
+            std::cerr << "editing...\n";
+            EditFigures(rows);
+        }
+        if (wanted("preview")) {
+            std::cerr << "previewing...\n";
+            PreviewFigures(jpeg100, rows);
+        }
+        if (wanted("printing")) {
+            std::cerr << "printing...\n";
+            PrintFigures(jpeg24, png24, decoded24, work, rows);
+        }
+        if (wanted("marks")) {
+            std::cerr << "printing with marks...\n";
+            MarksFigures(jpeg24, work, rows);
+        }
+        if (wanted("processes")) {
+            std::cerr << "whole processes...\n";
+            JpegCommandLineFigures(jpeg24, "24 MP", work, rows);
+            JpegCommandLineFigures(jpeg100, "100 MP", work, rows);
+            PngCommandLineFigures(png24, work, rows);
+        }
+        if (wanted("version")) VersionFigure(rows);
+        if (wanted("gigapixel")) {
+            const QString gigapixel = work + "/photo-48000x32000.jpg";
+            pictures += KeepGigapixelPhoto(gigapixel) + " ";
+            std::cerr << "the gigapixel photo, whole processes...\n";
+            GigapixelCommandLineFigures(gigapixel, work, rows);
+        }
+        if (wanted("panorama")) {
+            // A panorama with restart markers can be entered part-way down; one without must be read from the top.
+            pictures += PanoramaFigures(work, 1, {{6, 3}, {20, 10}}, rows) + " ";
+            pictures += PanoramaFigures(work, 0, {{6, 3}}, rows);
+        }
 
         std::cout << "Measured " << QDate::currentDate().toString(Qt::ISODate).toStdString() << " on " << Machine()
                   << ".\n"
-                  << panorama << "\n\n";
+                  << pictures << "\n\n";
         PrintTable(rows);
         return std::all_of(rows.begin(), rows.end(), [](const Row& row) { return row.Met; }) ? 0 : 1;
     } catch (const std::exception& error) {
