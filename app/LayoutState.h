@@ -35,7 +35,6 @@ struct LayoutState {
     std::array<MarkerPoint, 2> Markers{};      // picture pixels
     bool StopRequested = false;
     std::unique_ptr<Bitmap> PictureBitmap;        // the loaded picture, 32 bits per pixel
-    std::shared_ptr<const VectorDrawing> Drawing; // the picture's drawing, when it is one
     std::unique_ptr<DrawingRenderer> DrawingView; // shows the drawing on screen, when it can be read
     QSizeF TrueSize;                              // in points, for a picture drawn to a size (PDF, SVG)
     Fixed4 SheetsAcross = 0, SheetsDown = 0;      // sheets, fractional

@@ -133,12 +133,11 @@ void TFMain::AcceptPicture(LoadedPicture picture, const QString& fileName) {
     State.PictureWidth() = State.PictureBitmap->Width();
     State.PictureHeight() = State.PictureBitmap->Height();
     State.TrueSize = picture.TrueSize;
-    State.Drawing = std::move(picture.Drawing);
     State.DrawingView.reset();
     // A drawing that cannot be shown from its vectors is shown from its bitmap.
-    if (State.Drawing) {
+    if (const std::shared_ptr<const VectorDrawing>& drawing = State.PictureBitmap->Drawing()) {
         try {
-            State.DrawingView = std::make_unique<DrawingRenderer>(*State.Drawing, State.PictureBitmap->Rect().size());
+            State.DrawingView = std::make_unique<DrawingRenderer>(*drawing, State.PictureBitmap->Rect().size());
         } catch (const PictureError&) {
         }
     }

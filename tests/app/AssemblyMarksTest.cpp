@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "SlowLoader.h"
 #include "SpoolerOutput.h"
 
 #include <QCheckBox>
@@ -54,6 +55,7 @@ protected:
                       "<rect width='600' height='400'/></svg>");
             svg.close();
             Window->LoadPicture(svg.fileName());
+            FinishLoad(*Window);
         } else {
             QImage picture(600, 400, QImage::Format_RGB32);
             picture.fill(Qt::black);

@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "SlowLoader.h"
 #include "TestPdfs.h"
 
 #include <QLabel>
@@ -15,7 +16,7 @@ protected:
         MainWindowTest::SetUp();
         Start();
         Window->LoadPicture(Saved(QtWrittenPdf(QSizeF(60, 40)), QStringLiteral("before.pdf")));
-        RunQueue();
+        FinishLoad(*Window);
         ASSERT_TRUE(Platform.Desktop.ErrorBoxes.empty());
         Before = Snapshot();
     }
@@ -28,7 +29,7 @@ protected:
 
     void Load(const QString& path) {
         Window->LoadPicture(path);
-        RunQueue();
+        FinishLoad(*Window);
     }
 
     // What a load changes.
@@ -51,8 +52,8 @@ TEST_F(PdfLoading, SeveralPagesAskWhichOneWithItsSize) {
     EXPECT_TRUE(Platform.Desktop.ErrorBoxes.empty());
     EXPECT_EQ(Window->LPict->Path(), path);
     EXPECT_EQ(Window->LPictSize->text(), "Размер: 1123 x 1587 пикс.");
-    ASSERT_NE(Window->State.Drawing, nullptr);
-    EXPECT_EQ(Window->State.Drawing->PageIndex, 1);
+    ASSERT_NE(Window->State.PictureBitmap->Drawing(), nullptr);
+    EXPECT_EQ(Window->State.PictureBitmap->Drawing()->PageIndex, 1);
 
     Before = Snapshot();
     Platform.Desktop.PageAnswer.reset();
@@ -75,7 +76,7 @@ TEST_F(PdfLoading, APasswordIsAskedAgainUntilItOpensTheDocumentOrTheUserCancels)
     EXPECT_EQ(Platform.Desktop.PasswordAsksAgain, (std::vector<bool>{false, true}));
     EXPECT_TRUE(Platform.Desktop.ErrorBoxes.empty());
     EXPECT_EQ(Window->LPict->Path(), path);
-    EXPECT_EQ(Window->State.Drawing->Password, "secret");
+    EXPECT_EQ(Window->State.PictureBitmap->Drawing()->Password, "secret");
 
     Before = Snapshot();
     Platform.Desktop.PasswordAnswers.clear();
