@@ -263,7 +263,9 @@ void EditFigures(std::vector<Row>& rows) {
         picture.fill(QColor(120, 160, 200));
         return picture;
     }());
-    for (const auto& [sheets, edits, limit] : {std::tuple{10, 200, 0.005}, std::tuple{300, 5, 1.0}}) {
+    for (const auto& [sheetCount, editCount, limit] : {std::tuple{10, 200, 0.005}, std::tuple{300, 5, 1.0}}) {
+        // Named again: clang 14 does not let a lambda capture a structured binding.
+        const int sheets = sheetCount, edits = editCount;
         Sample perEdit;
         for (int run = 0; run < Runs; ++run) {
             const double seconds = Seconds([&] {
