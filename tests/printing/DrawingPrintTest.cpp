@@ -1,3 +1,4 @@
+#include "AlteredPdf.h"
 #include "Bitmap.h"
 #include "PdfDocument.h"
 #include "PictureFile.h"
@@ -12,10 +13,6 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <optional>
-#include <qpdf/Pl_Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 namespace {
 
@@ -54,27 +51,8 @@ QByteArray TestDrawing() {
 struct Alteration {
     const char* Name;
     int Dpi;
-    int Rotate;
-    std::optional<QPDFObjectHandle::Rectangle> Crop;
-    std::string Password; // the user's; the document is encrypted when it is given
+    PdfAlteration Change;
 };
-
-// The drawing's document with its page turned, cropped or encrypted by qpdf.
-QByteArray Altered(const QByteArray& pdf, const Alteration& alteration) {
-    QPDF document;
-    document.processMemoryFile("drawing", pdf.constData(), static_cast<size_t>(pdf.size()));
-    QPDFObjectHandle page = QPDFPageDocumentHelper(document).getAllPages().at(0).getObjectHandle();
-    if (alteration.Rotate != 0) page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(alteration.Rotate));
-    if (alteration.Crop) page.replaceKey("/CropBox", QPDFObjectHandle::newFromRectangle(*alteration.Crop));
-    QPDFWriter writer(document);
-    writer.setOutputMemory();
-    if (!alteration.Password.empty())
-        writer.setR6EncryptionParameters(alteration.Password.c_str(), "owner", true, true, true, true, true, true,
-                                         qpdf_r3p_full, true);
-    writer.write();
-    const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), static_cast<qsizetype>(buffer->getSize()));
-}
 
 // A sheet of a poster: the share of the picture and where it lands on the page, in printer dots.
 struct Sheet {
@@ -182,30 +160,28 @@ protected:
 TEST_F(DrawingPrint, SharesLandAtTheirTargets) {
     const QByteArray drawing = TestDrawing();
     const Alteration alterations[] = {
-        {"as drawn", 600, 0, std::nullopt, {}},
-        {"turned right and cropped", 300, 90, QPDFObjectHandle::Rectangle(72, 36, 504, 396), {}},
-        {"turned left", 300, 270, std::nullopt, {}},
-        {"upside down and encrypted", 300, 180, std::nullopt, "secret"},
+        {"as drawn", 600, {0, std::nullopt, {}}},
+        {"turned right and cropped", 300, {90, QRectF(QPointF(72, 36), QPointF(504, 396)), {}}},
+        {"turned left", 300, {270, std::nullopt, {}}},
+        {"upside down and encrypted", 300, {180, std::nullopt, "secret"}},
     };
     for (const Alteration& alteration : alterations) {
         SCOPED_TRACE(alteration.Name);
-        const QByteArray source = Altered(drawing, alteration);
-        QSizeF shown = alteration.Crop ? QSizeF(alteration.Crop->urx - alteration.Crop->llx,
-                                                alteration.Crop->ury - alteration.Crop->lly)
-                                       : QSizeF(576, 432);
-        if (alteration.Rotate % 180 != 0) shown.transpose();
+        const QByteArray source = AlteredPdf(drawing, alteration.Change);
+        QSizeF shown = alteration.Change.CropBox ? alteration.Change.CropBox->size() : QSizeF(576, 432);
+        if (alteration.Change.Rotate % 180 != 0) shown.transpose();
         Bitmap bitmap;
-        PictureOf(bitmap, source, shown, alteration.Password);
+        PictureOf(bitmap, source, shown, alteration.Change.Password);
         const double dotsPerPixel = alteration.Dpi / 96.0;
         const std::vector<Sheet> sheets = Tiles(QSize(bitmap.Width(), bitmap.Height()), 256, dotsPerPixel);
         const QString poster = Print(bitmap, sheets, alteration.Dpi, Folder);
 
         // The reference is the same page unencrypted, which poppler opens without a password.
         Alteration plain = alteration;
-        plain.Password.clear();
+        plain.Change.Password.clear();
         QFile sourceFile(Folder.filePath("source.pdf"));
         ASSERT_TRUE(sourceFile.open(QIODevice::WriteOnly));
-        sourceFile.write(Altered(drawing, plain));
+        sourceFile.write(AlteredPdf(drawing, plain.Change));
         sourceFile.close();
         const QImage reference = SpoolerOutput::RenderedPage(sourceFile.fileName(), 1, alteration.Dpi);
         ASSERT_FALSE(reference.isNull());
@@ -215,7 +191,7 @@ TEST_F(DrawingPrint, SharesLandAtTheirTargets) {
             EXPECT_LT(exact * 4, Mismatches(whole, reference, shift.x(), shift.y())) << shift.x() << ", " << shift.y();
         EXPECT_LT(exact, whole.width() * whole.height() / 2000);
 
-        if (alteration.Rotate == 0 && !alteration.Crop) {
+        if (alteration.Change.Rotate == 0 && !alteration.Change.CropBox) {
             const int middle = static_cast<int>(alteration.Dpi * (0.5 + 5 / 2.54));
             const auto [width, height] = SquareSides(whole, QPoint(middle, middle), alteration.Dpi);
             EXPECT_NEAR(width, 100.0, 0.2);
