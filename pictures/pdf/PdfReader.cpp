@@ -58,9 +58,9 @@ QSizeF PdfReader::PageSize(int index) const {
 void PdfReader::HideUnprintedAnnotations(int index) const {
     if (!AnnotationsChecked.insert(index).second) return;
     std::unique_ptr<Poppler::Page> page = PageAt(*Document, index, Pages);
-    for (const std::unique_ptr<Poppler::Annotation>& annotation : page->annotations())
+    for (std::unique_ptr<Poppler::Annotation>& annotation : page->annotations())
         if (annotation->flags() & (Poppler::Annotation::Hidden | Poppler::Annotation::DenyPrint))
-            page->removeAnnotation(annotation.get());
+            page->removeAnnotation(annotation.release()); // which deletes it
 }
 
 QImage PdfReader::Render(int index, double xres, double yres, const QRect& area,
