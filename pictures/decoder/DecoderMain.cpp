@@ -8,7 +8,6 @@
 #include "Protocol.h"
 #include "QtImageDecoder.h"
 #include "SharedPicture.h"
-#include "SvgDecoder.h"
 #include "TiffDecoder.h"
 #include "WmfRenderer.h"
 
@@ -77,9 +76,6 @@ void DecodeRaster(DecoderKind kind, const QString& path, std::int64_t memoryLimi
         return HandOver(DecodeTiff(file, memoryLimit));
     case DecoderKind::Webp:
         return HandOver(DecodeWebp(file, memoryLimit));
-    // The SVG's own path: it may draw files that lie in its folder or below.
-    case DecoderKind::Svg:
-        return HandOver(RenderSvg(file, path, memoryLimit).Image);
     case DecoderKind::Heif:
         return HandOver(DecodeHeif(file, memoryLimit));
     case DecoderKind::Emf:

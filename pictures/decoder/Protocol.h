@@ -13,12 +13,12 @@
 // picture is in memory once and never copied. A decoder that refuses the file exits with one of the codes below;
 // with Refused, the memory file holds the reason as UTF-8 text instead of a picture.
 // The kinds of file the decoder reads.
-enum class DecoderKind { Emf, Wmf, Png, Gif, Tiff, Webp, Svg, Heif };
+enum class DecoderKind { Emf, Wmf, Png, Gif, Tiff, Webp, Heif };
 
 namespace DecoderProtocol {
 
 // Each kind's name as the first argument gives it, in DecoderKind's order.
-inline constexpr const char* KindNames[] = {"emf", "wmf", "png", "gif", "tiff", "webp", "svg", "heif"};
+inline constexpr const char* KindNames[] = {"emf", "wmf", "png", "gif", "tiff", "webp", "heif"};
 
 inline constexpr std::array<char, 4> Magic{'M', 'Z', 'M', 'F'};
 
@@ -41,7 +41,7 @@ enum ExitCode : int {
     Damaged = 3,     // not a metafile, or one whose structure is broken
     Unsupported = 4, // a valid metafile that the decoder cannot draw (EMF+ records only)
     TooLarge = 5,    // the picture would not fit the memory limit or a drawing surface
-    Refused = 6,     // a raster or SVG file that its library refused, for the reason given
+    Refused = 6,     // a raster file that its library refused, for the reason given
 };
 
 } // namespace DecoderProtocol
