@@ -1,6 +1,8 @@
 #include "BenchWindow.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <stdexcept>
 
@@ -23,8 +25,12 @@ bool BenchWindow::Load(const QString& path) {
     const std::size_t errors = Desktop.ErrorBoxes.size();
     Desktop.OpenDialogAnswer = path;
     Main->BPictClick();
+    // The picture is read off the window's thread; a load that outlasts the deadline counts as refused.
+    QDeadlineTimer deadline(std::chrono::minutes(10));
+    while (Main->IsLoading() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     ProcessPendingMessages();
-    return Desktop.ErrorBoxes.size() == errors;
+    return !Main->IsLoading() && Desktop.ErrorBoxes.size() == errors;
 }
 
 void BenchWindow::Accept(QImage picture) {

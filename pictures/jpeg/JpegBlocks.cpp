@@ -175,7 +175,7 @@ bool CanCopyJpegBlocks(const jpeg_decompress_struct& header, int exifOrientation
 }
 
 void JpegRowMemory::UseRowsOf(std::size_t bytes) {
-    if (bytes == RowBytes) return;
+    if (bytes <= RowBytes) return;
     Slabs.clear();
     Spare.clear();
     SlabUsed = 0;

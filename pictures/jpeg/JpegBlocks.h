@@ -16,8 +16,9 @@ bool CanCopyJpegBlocks(const jpeg_decompress_struct& header, int exifOrientation
 
 // Memory for the rows of DCT blocks that a JpegBlocks reader holds, lent to it whole and given back when it ends, so
 // that the next print does not fault in and clear as much fresh memory again. It keeps what its last reader held at
-// most (one band of sheets), in huge pages where the system allows, and lets it go when rows of another size are
-// asked for.
+// most (one band of sheets), in huge pages where the system allows. Its rows serve smaller ones too, so that a small
+// picture printed between (a poster's assembly map) leaves them for the next print; it lets them go when larger rows
+// are asked for.
 class JpegRowMemory {
 public:
     // Makes sure that count rows of the given size in bytes can be taken, mapping the rows that are not spare at once
@@ -29,7 +30,7 @@ public:
     std::int64_t SpareBytes() const;
 
 private:
-    // Starts over when rows of another size are asked for.
+    // Starts over when rows larger than those held are asked for.
     void UseRowsOf(std::size_t bytes);
     std::size_t RowStep() const; // a row's bytes, aligned
     void NewSlab(std::size_t bytes, bool prefault);

@@ -239,13 +239,19 @@ TEST(JpegBlocks, APassStartsAtTheRestartPointAboveTheFirstRowItNeeds) {
 
 TEST(JpegBlocks, TheNextReaderOfAPictureReusesTheRowsOfTheLast) {
     const QByteArray file = EncodeJpeg(Layouts(90, 300)[0].Recipe);
+    const QByteArray smaller = EncodeJpeg(Layouts(40, 30)[0].Recipe);
     const auto memory = std::make_shared<JpegRowMemory>();
     std::int64_t peak = 0;
     for (int print = 0; print < 2; ++print) {
-        JpegBlocks blocks(file, NoLimit, memory);
-        for (const QRect& share : SheetShares({90, 300}, {45, 100}, {0, 0}))
-            blocks.Part(blocks.PartAround(share));
-        peak = blocks.PeakRowBytes();
+        {
+            JpegBlocks blocks(file, NoLimit, memory);
+            for (const QRect& share : SheetShares({90, 300}, {45, 100}, {0, 0}))
+                blocks.Part(blocks.PartAround(share));
+            peak = blocks.PeakRowBytes();
+        }
+        // A smaller picture printed between, as a poster's map is, takes rows from those kept and leaves them.
+        JpegBlocks(smaller, NoLimit, memory).Part({0, 0, 40, 30});
+        EXPECT_EQ(memory->SpareBytes(), peak);
     }
     EXPECT_GT(peak, 0);
     EXPECT_EQ(memory->SpareBytes(), peak);
