@@ -79,12 +79,14 @@ void SheetMarks::DrawGlueStrips(Canvas& canvas) const {
     const TRect right{own.Right, Target.Top, Target.Right, Target.Bottom};
     const TRect bottom{Target.Left, own.Bottom, own.Right, Target.Bottom};
     const int step = std::max(HatchStep, 2 * LineWidth);
+    std::vector<TRect> bars;
     if (right.Width() > 0)
         for (int y = right.Top + step / 2; y < right.Bottom; y += step)
-            canvas.FillRect({right.Left, y, right.Right, std::min(y + LineWidth, right.Bottom)});
+            bars.push_back({right.Left, y, right.Right, std::min(y + LineWidth, right.Bottom)});
     if (bottom.Height() > 0)
         for (int x = bottom.Left + step / 2; x < bottom.Right; x += step)
-            canvas.FillRect({x, bottom.Top, std::min(x + LineWidth, bottom.Right), bottom.Bottom});
+            bars.push_back({x, bottom.Top, std::min(x + LineWidth, bottom.Right), bottom.Bottom});
+    canvas.FillRects(bars);
 }
 
 void SheetMarks::DrawLabels(Canvas& canvas) const {

@@ -71,6 +71,11 @@ public:
 
     // Fills with the brush colour; a clear brush paints nothing.
     virtual void FillRect(const TRect& rect) = 0;
+    // FillRect for each rectangle: a surface that sets up for each operation may do it once.
+    virtual void FillRects(const std::vector<TRect>& rects) {
+        for (const TRect& rect : rects)
+            FillRect(rect);
+    }
     // A one-pixel line in the pen colour; the end point is not drawn.
     virtual void Line(int x1, int y1, int x2, int y2) = 0;
     // Outline with the pen over Left..Right-1, Top..Bottom-1; the inside filled unless the brush is clear.

@@ -97,6 +97,15 @@ void QtCanvas::FillRect(const TRect& rect) {
     painter.fillRect(ToQRect(rect), ToQColor(Brush.Color));
 }
 
+void QtCanvas::FillRects(const std::vector<TRect>& rects) {
+    if (Brush.Style == TBrushStyle::bsClear || rects.empty()) return;
+    QPainter painter;
+    if (!painter.begin(Device)) return;
+    const QColor colour = ToQColor(Brush.Color);
+    for (const TRect& rect : rects)
+        if (rect.Width() > 0 && rect.Height() > 0) painter.fillRect(ToQRect(rect), colour);
+}
+
 void QtCanvas::Line(int x1, int y1, int x2, int y2) {
     if (x1 == x2 && y1 == y2) return;
     QPainter painter;

@@ -18,6 +18,7 @@ public:
     explicit QtCanvas(QPaintDevice* device) : Device(device) {}
 
     void FillRect(const TRect& rect) override;
+    void FillRects(const std::vector<TRect>& rects) override;
     void Line(int x1, int y1, int x2, int y2) override;
     void Rectangle(const TRect& rect) override;
     void Ellipse(const TRect& box) override;

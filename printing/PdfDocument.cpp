@@ -93,6 +93,14 @@ public:
         Document.AppendContent(RgbOperands(Brush.Color) + " rg " + Box(rect) + " re f\n");
     }
 
+    void FillRects(const std::vector<TRect>& rects) override {
+        if (Brush.Style == TBrushStyle::bsClear) return;
+        QByteArray boxes;
+        for (const TRect& rect : rects)
+            if (rect.Width() > 0 && rect.Height() > 0) boxes += Box(rect) + " re ";
+        if (!boxes.isEmpty()) Document.AppendContent(RgbOperands(Brush.Color) + " rg " + boxes + "f\n");
+    }
+
     void Line(int x1, int y1, int x2, int y2) override {
         Document.AppendContent(Stroke() + Number(x1 + 0.5) + ' ' + Number(y1 + 0.5) + " m " + Number(x2 + 0.5) + ' ' +
                                Number(y2 + 0.5) + " l S\n");
