@@ -106,6 +106,7 @@ public:
         try {
             SelectPrinter();
             Window = std::make_unique<TFMain>();
+            Window->DrawsPreviews = false;
             if (!Window->FormCreate())
                 throw CommandFailure{PosterExit::Output,
                                      CommandLine::tr("нет очереди принтера с именем %1").arg(Request.PrinterName)};

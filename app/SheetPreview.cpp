@@ -84,6 +84,7 @@ bool TFMain::CopyFromDrawing(Canvas& canvas, const TRect& Target, const TRect& S
 }
 
 void TFMain::ShowSheet(std::int32_t i, std::int32_t j) {
+    if (!DrawsPreviews) return;
     ClearPreview();
     Canvas& canvas = PreIm->Canvas();
     TRect source, target;
@@ -111,6 +112,7 @@ void TFMain::ShowSheet(std::int32_t i, std::int32_t j) {
 }
 
 void TFMain::LupaUpdate(std::int32_t wParam, std::int32_t lParam) {
+    if (!DrawsPreviews) return;
     Canvas& canvas = ILupa->Canvas();
     canvas.Brush = {G->HotColor, TBrushStyle::bsSolid};
     canvas.FillRect({0, 0, LupaSize, LupaSize});

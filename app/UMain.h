@@ -127,6 +127,8 @@ public:
 
     LayoutState State;
     TPrinterInfo PInfo;
+    // False for a window that is never shown (the command line's): its preview and magnifier are not drawn.
+    bool DrawsPreviews = true;
 
     // Controls, in the window's keyboard order where they take the focus.
     QGroupBox* GPict = nullptr;
