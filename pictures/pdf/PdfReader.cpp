@@ -1,5 +1,6 @@
 #include "PdfReader.h"
 
+#include "PdfInflation.h"
 #include "PdfPagePixels.h"
 
 #include <poppler/qt6/poppler-annotation.h>
@@ -92,6 +93,8 @@ LoadedPicture LoadPdfPage(const QByteArray& bytes, const PageChoice& page, std::
     if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
         throw PictureError("the page is too large");
     const QSize size(std::max(1, static_cast<int>(width)), std::max(1, static_cast<int>(height)));
+    // Poppler holds a parsed array in about 16 bytes for each of its inflated bytes.
+    CheckInflatedStreams(bytes, page.Password, page.PageIndex, memoryLimit / 16);
     LoadedPicture picture;
     picture.Drawing = std::make_shared<VectorDrawing>(reader->Drawing(page.PageIndex));
     picture.TrueSize = points;

@@ -1,5 +1,6 @@
 #include "AllPixels.h"
 #include "DrawingRenderer.h"
+#include "PdfInflation.h"
 #include "PdfPagePixels.h"
 #include "PdfReader.h"
 #include "PictureFile.h"
@@ -157,6 +158,22 @@ TEST_F(PdfPages, AHugePageIsDrawnByThePartAsked) {
     EXPECT_EQ(whole.Area, QRectF(0, 0, 300, 300));
     EXPECT_EQ(qGray(whole.Image.pixel(151, 151)), 0) << "the square at 1/64: pixels 150 to 151";
     EXPECT_TRUE(page->Pixels(QRect(QPoint(0, 0), picture.Size())).isNull()) << "beyond the memory limit";
+}
+
+// A content stream of some 64 KB that inflates to an array of 32 million numbers: Poppler would hold it in about a
+// gigabyte. With a memory limit of 256 MB it is refused before Poppler reads it, and a deflated page of the usual
+// kind still loads.
+TEST_F(PdfPages, AStreamInflatingBeyondTheMemoryLimitIsRefused) {
+    constexpr std::int64_t Limit = std::int64_t{256} << 20;
+    const QByteArray bomb = DeflatedPdf(
+        {{0, 0, 200, 150}, {}, 0, "0 g [" + QByteArray("0 ").repeated(32 << 20) + "] pop 20 20 100 60 re f"});
+    ASSERT_LT(bomb.size(), 1 << 20);
+    EXPECT_THROW(CheckInflatedStreams(bomb, {}, 0, 16 << 20), PictureError);
+    EXPECT_NO_THROW(CheckInflatedStreams(bomb, {}, 0, 80 << 20));
+    EXPECT_THROW(LoadPictureFile(Saved(bomb), Limit), PictureError);
+    const QByteArray usual = DeflatedPdf({{0, 0, 200, 150}, {}, 0, LinesAndText()});
+    EXPECT_NO_THROW(CheckInflatedStreams(usual, {}, 0, 1024));
+    EXPECT_GT(DarkPixels(AllPixels(LoadPictureFile(Saved(usual), Limit))), 1000);
 }
 
 TEST_F(PdfPages, OnlyThePageShownIsDrawnOfAHundredThousand) {
