@@ -126,7 +126,7 @@ std::optional<PageChoice> TFMain::ChoosePage(const QString& fileName) {
 
 void TFMain::AcceptPicture(LoadedPicture picture, const QString& fileName) {
     if (picture.Held)
-        State.PictureBitmap->Hold(std::move(picture.Held), std::move(picture.JpegFile));
+        State.PictureBitmap->Hold(std::move(picture.Held), std::move(picture.JpegFile), std::move(picture.Drawing));
     else
         State.PictureBitmap->Assign(std::move(picture.Image), std::move(picture.JpegFile), std::move(picture.Drawing));
     State.Markers = {};

@@ -13,14 +13,14 @@
 #include <stop_token>
 
 // A loaded picture: 32-bit pixels (QImage::Format_RGB32), white where the file is transparent, or, for a JPEG shown
-// as stored, a source that decodes them when they are asked for.
+// as stored and a PDF page, a source that decodes or draws them when they are asked for.
 struct LoadedPicture {
     QImage Image;
     // The JPEG file of the pixels, when printing may copy its blocks instead (see JpegBlocks).
     QByteArray JpegFile;
     // Set in place of Image.
     std::shared_ptr<PixelSource> Held = nullptr;
-    // Set beside Image for a drawing (PDF, SVG, EMF, WMF), which is shown and printed from it.
+    // Set beside Image or Held for a drawing (PDF, SVG, EMF, WMF), which is shown and printed from it.
     std::shared_ptr<const VectorDrawing> Drawing = nullptr;
     // In points, for a picture drawn to a physical size (PDF, SVG); empty for one made of pixels.
     QSizeF TrueSize = {};

@@ -22,12 +22,13 @@ void Bitmap::Assign(QImage image, QByteArray jpegFile, std::shared_ptr<const Vec
     Vectors = std::move(drawing);
 }
 
-void Bitmap::Hold(std::shared_ptr<PixelSource> source, QByteArray jpegFile) {
+void Bitmap::Hold(std::shared_ptr<PixelSource> source, QByteArray jpegFile,
+                  std::shared_ptr<const VectorDrawing> drawing) {
     Pixels = QImage();
     Reductions.Clear();
     Source = std::move(source);
     Jpeg = std::move(jpegFile);
-    Vectors.reset();
+    Vectors = std::move(drawing);
 }
 
 QImage Bitmap::PixelsOf(const QRect& area) const {

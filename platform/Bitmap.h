@@ -27,8 +27,9 @@ public:
     // whose blocks a print document may copy instead of them, the file; or, when they were drawn from a drawing
     // that a print document may place instead of them, the drawing.
     void Assign(QImage image, QByteArray jpegFile = {}, std::shared_ptr<const VectorDrawing> drawing = nullptr);
-    // Takes a picture whose pixels source makes from jpegFile.
-    void Hold(std::shared_ptr<PixelSource> source, QByteArray jpegFile);
+    // Takes a picture whose pixels source makes from jpegFile or from drawing, as Assign takes them.
+    void Hold(std::shared_ptr<PixelSource> source, QByteArray jpegFile,
+              std::shared_ptr<const VectorDrawing> drawing = nullptr);
 
     // The pixels; empty while a source makes them.
     const QImage& Image() const { return Pixels; }

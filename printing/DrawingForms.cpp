@@ -16,9 +16,14 @@
 
 namespace {
 
-// Enough digits that a matrix scaling a metre-wide page to the unit square stays exact to far below a dot.
+// Enough digits that a matrix scaling a page metres wide to the unit square stays exact to far below a dot; never in
+// exponent notation, which PDF has not.
 QByteArray Real(double value) {
-    return QByteArray::number(value, 'g', 12);
+    QByteArray text = QByteArray::number(value, 'f', 12);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.')) text.chop(1);
+    return text == "-0" ? QByteArray("0") : text;
 }
 
 QByteArray Bytes(const std::shared_ptr<Buffer>& buffer) {

@@ -18,6 +18,16 @@ DrawingRenderer::DrawingRenderer(const VectorDrawing& drawing, QSize pictureSize
 DrawingRenderer::~DrawingRenderer() = default;
 
 QImage DrawingRenderer::Render(const QRect& area, const QSize& size, std::chrono::milliseconds timeLimit) const {
+    for (const Drawn& drawn : Recent)
+        if (drawn.Area == area && drawn.Size == size) return drawn.Image;
+    QImage image = Draw(area, size, timeLimit);
+    if (image.isNull()) return image;
+    if (Recent.size() == RecentParts) Recent.pop_front();
+    Recent.push_back({area, size, image});
+    return image;
+}
+
+QImage DrawingRenderer::Draw(const QRect& area, const QSize& size, std::chrono::milliseconds timeLimit) const {
     if (area.isEmpty() || size.isEmpty() || PictureSize.isEmpty() ||
         std::int64_t{size.width()} * size.height() > MostPixels)
         return {};

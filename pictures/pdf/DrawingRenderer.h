@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSize>
 #include <chrono>
+#include <deque>
 #include <memory>
 
 class PdfReader;
@@ -27,8 +28,19 @@ public:
     QImage Render(const QRect& area, const QSize& size, std::chrono::milliseconds timeLimit) const;
 
 private:
+    // A part drawn lately: the preview and the magnifier ask for the same parts again as a sheet is shown twice.
+    struct Drawn {
+        QRect Area;
+        QSize Size;
+        QImage Image;
+    };
+    static constexpr std::size_t RecentParts = 2;
+
+    QImage Draw(const QRect& area, const QSize& size, std::chrono::milliseconds timeLimit) const;
+
     std::unique_ptr<PdfReader> Reader;
     int PageIndex;
     QSizeF PageSize;
     QSize PictureSize;
+    mutable std::deque<Drawn> Recent;
 };

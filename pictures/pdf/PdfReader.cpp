@@ -1,5 +1,8 @@
 #include "PdfReader.h"
 
+#include "PdfInflation.h"
+#include "PdfPagePixels.h"
+
 #include <poppler/qt6/poppler-annotation.h>
 #include <poppler/qt6/poppler-qt6.h>
 
@@ -7,6 +10,7 @@
 #include <QFileInfo>
 #include <QVariant>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -81,20 +85,19 @@ VectorDrawing PdfReader::Drawing(int index) const {
 }
 
 LoadedPicture LoadPdfPage(const QByteArray& bytes, const PageChoice& page, std::int64_t memoryLimit) {
-    const PdfReader reader(bytes, page.Password);
-    const QSizeF points = reader.PageSize(page.PageIndex);
+    auto reader = std::make_unique<PdfReader>(bytes, page.Password);
+    const QSizeF points = reader->PageSize(page.PageIndex);
     const double width = std::round(points.width() / PointsPerInch * PicturePixelsPerInch);
     const double height = std::round(points.height() / PointsPerInch * PicturePixelsPerInch);
-    // Beyond what any bitmap may hold, before the conversion to integers.
-    if (width > memoryLimit || height > memoryLimit) throw PictureError("the page is too large for the memory limit");
-    CheckPictureSize(std::max<std::int64_t>(1, static_cast<std::int64_t>(width)),
-                     std::max<std::int64_t>(1, static_cast<std::int64_t>(height)), memoryLimit);
-    const QRect area(0, 0, std::max(1, static_cast<int>(width)), std::max(1, static_cast<int>(height)));
+    // Its pixels are drawn by the part, so only their count needs to fit.
+    if (width > std::numeric_limits<int>::max() || height > std::numeric_limits<int>::max())
+        throw PictureError("the page is too large");
+    const QSize size(std::max(1, static_cast<int>(width)), std::max(1, static_cast<int>(height)));
+    // Poppler holds a parsed array in about 16 bytes for each of its inflated bytes.
+    CheckInflatedStreams(bytes, page.Password, page.PageIndex, memoryLimit / 16);
     LoadedPicture picture;
-    picture.Image =
-        reader.Render(page.PageIndex, PicturePixelsPerInch, PicturePixelsPerInch, area, PdfReader::PageTimeLimit);
-    if (picture.Image.isNull()) throw PictureError("the page cannot be drawn in the time allowed");
-    picture.Drawing = std::make_shared<VectorDrawing>(reader.Drawing(page.PageIndex));
+    picture.Drawing = std::make_shared<VectorDrawing>(reader->Drawing(page.PageIndex));
     picture.TrueSize = points;
+    picture.Held = std::make_shared<PdfPagePixels>(std::move(reader), page.PageIndex, size, memoryLimit - bytes.size());
     return picture;
 }

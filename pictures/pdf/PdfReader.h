@@ -60,7 +60,8 @@ private:
     mutable std::set<int> AnnotationsChecked;
 };
 
-// A page of a PDF document as a picture: its bitmap at 96 pixels per inch of its size, its drawing and its size.
-// Raises PdfPasswordError or PictureError as PdfReader does, and PictureError for a page index outside the document,
-// a page whose bitmap would exceed memoryLimit, or one that takes longer than PdfReader::PageTimeLimit to draw.
+// A page of a PDF document as a picture: its pixels at 96 pixels per inch of its size, drawn when they are asked for
+// (see PdfPagePixels), its drawing and its size. Raises PdfPasswordError or PictureError as PdfReader does, and
+// PictureError for a page index outside the document, a page that cannot be drawn in PdfReader::PageTimeLimit, or
+// one whose streams inflate beyond what memoryLimit allows Poppler to parse (see CheckInflatedStreams).
 LoadedPicture LoadPdfPage(const QByteArray& bytes, const PageChoice& page, std::int64_t memoryLimit);

@@ -18,8 +18,9 @@ QByteArray Box(const QRectF& box) {
            QByteArray::number(box.right()) + ' ' + QByteArray::number(box.bottom()) + "]";
 }
 
-QByteArray Stream(const QByteArray& data) {
-    return "<< /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
+QByteArray Stream(const QByteArray& data, const QByteArray& filter = {}) {
+    return "<< /Length " + QByteArray::number(data.size()) + (filter.isEmpty() ? "" : " /Filter " + filter) +
+           " >>\nstream\n" + data + "\nendstream";
 }
 
 QByteArray PageObject(const TestPdfPage& page, int contents) {
@@ -79,6 +80,11 @@ QByteArray HandMadePdf(const std::vector<TestPdfPage>& pages) {
     for (const TestPdfPage& page : pages)
         objects.push_back(Stream(page.Content));
     return Document(kids, count, objects);
+}
+
+QByteArray DeflatedPdf(const TestPdfPage& page) {
+    // Zlib's data, after Qt's own length, is what a Flate stream holds.
+    return Document("4 0 R", 1, {PageObject(page, 5), Stream(qCompress(page.Content, 9).mid(4), "/FlateDecode")});
 }
 
 QByteArray ManyPagesPdf(int count, const TestPdfPage& page) {

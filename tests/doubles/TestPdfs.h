@@ -20,6 +20,8 @@ struct TestPdfPage {
 
 // A document of these pages, every page with its own content stream.
 QByteArray HandMadePdf(const std::vector<TestPdfPage>& pages);
+// A document of this one page, its content stream deflated.
+QByteArray DeflatedPdf(const TestPdfPage& page);
 // A document of count pages of one size that share one content stream.
 QByteArray ManyPagesPdf(int count, const TestPdfPage& page);
 // Content: a black rectangle whose right edge falls between pixels at 96 per inch, a diagonal line and a text.

@@ -1,4 +1,7 @@
+#include "AllPixels.h"
 #include "DrawingRenderer.h"
+#include "PdfInflation.h"
+#include "PdfPagePixels.h"
 #include "PdfReader.h"
 #include "PictureFile.h"
 #include "PictureTestSupport.h"
@@ -65,8 +68,10 @@ TEST_F(PdfPages, APageLoadsAtItsSizeAsPdftoppmDrawsIt) {
         SCOPED_TRACE(c.What);
         const QByteArray pdf = HandMadePdf({c.Page});
         const LoadedPicture picture = LoadPictureFile(Saved(pdf, QStringLiteral("page.PDF")), NoLimit);
-        EXPECT_EQ(picture.Image.size(), c.Pixels);
-        EXPECT_EQ(picture.Image.format(), QImage::Format_RGB32);
+        const QImage pixels = AllPixels(picture);
+        EXPECT_EQ(picture.Size(), c.Pixels);
+        EXPECT_EQ(pixels.size(), c.Pixels);
+        EXPECT_EQ(pixels.format(), QImage::Format_RGB32);
         EXPECT_EQ(picture.TrueSize, c.Points);
         ASSERT_NE(picture.Drawing, nullptr);
         EXPECT_EQ(picture.Drawing->Pdf, pdf);
@@ -74,8 +79,8 @@ TEST_F(PdfPages, APageLoadsAtItsSizeAsPdftoppmDrawsIt) {
         EXPECT_EQ(picture.Drawing->PageSize, c.Points);
         const QImage reference = PdftoppmPage(pdf, 1, 96);
         ASSERT_FALSE(reference.isNull());
-        EXPECT_LT(MeanDifference(picture.Image, reference), 1.5);
-        EXPECT_GT(DarkPixels(picture.Image), 1000) << "the black rectangle is drawn";
+        EXPECT_LT(MeanDifference(pixels, reference), 1.5);
+        EXPECT_GT(DarkPixels(pixels), 1000) << "the black rectangle is drawn";
     }
 }
 
@@ -87,9 +92,9 @@ TEST_F(PdfPages, TheChosenPageOfSeveral) {
     EXPECT_EQ(reader.PageCount(), 3);
     EXPECT_EQ(reader.PageSize(1), QSizeF(300, 150));
     const LoadedPicture second = LoadPictureFile(path, PageChoice{1, {}}, NoLimit);
-    EXPECT_EQ(second.Image.size(), QSize(400, 200));
+    EXPECT_EQ(second.Size(), QSize(400, 200));
     EXPECT_EQ(second.Drawing->PageIndex, 1);
-    EXPECT_EQ(LoadPictureFile(path, NoLimit).Image.size(), QSize(133, 133)) << "the first page unless asked";
+    EXPECT_EQ(LoadPictureFile(path, NoLimit).Size(), QSize(133, 133)) << "the first page unless asked";
     EXPECT_EQ(LoadPictureFile(path, PageChoice{2, {}}, NoLimit).TrueSize, QSizeF(72, 144));
     EXPECT_THROW(LoadPictureFile(path, PageChoice{3, {}}, NoLimit), PictureError);
     EXPECT_THROW(LoadPictureFile(path, PageChoice{-1, {}}, NoLimit), PictureError);
@@ -102,9 +107,9 @@ TEST_F(PdfPages, AnEncryptedDocumentOpensWithItsPasswordOnly) {
     EXPECT_THROW(LoadPictureFile(path, NoLimit), PdfPasswordError);
     EXPECT_THROW(LoadPictureFile(path, PageChoice{0, "wrong"}, NoLimit), PdfPasswordError);
     const LoadedPicture picture = LoadPictureFile(path, PageChoice{0, "secret"}, NoLimit);
-    EXPECT_EQ(picture.Image.size(), QSize(192, 96));
+    EXPECT_EQ(picture.Size(), QSize(192, 96));
     EXPECT_EQ(picture.Drawing->Password, "secret");
-    EXPECT_GT(DarkPixels(picture.Image), 500);
+    EXPECT_GT(DarkPixels(AllPixels(picture)), 500);
 }
 
 // Refusals, each a PictureError: nothing is drawn beyond the memory bound or the time allowed.
@@ -118,8 +123,6 @@ TEST_F(PdfPages, DamagedOrAbsurdDocumentsAreRefused) {
         {"not a PDF", "%PDF-1.4\nnothing here", NoLimit},
         {"cut after its header", good.left(20), NoLimit},
         {"no pages", HandMadePdf({}), NoLimit},
-        {"a page 200 inches wide beyond the memory limit", HandMadePdf({{{0, 0, 14400, 14400}, {}, 0, {}}}),
-         std::int64_t{64} << 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -130,10 +133,53 @@ TEST_F(PdfPages, DamagedOrAbsurdDocumentsAreRefused) {
         << "a page not drawn in its time is no picture";
 }
 
+// A page 200 inches wide would be 1.4 GB of pixels at 96 per inch: it loads within 64 MB, drawn by the part asked.
+TEST_F(PdfPages, AHugePageIsDrawnByThePartAsked) {
+    // A black square an inch wide, 100 inches from the top-left corner: pixels 9600 to 9696.
+    const QByteArray pdf = HandMadePdf({{{0, 0, 14400, 14400}, {}, 0, "0 g 7200 7128 72 72 re f"}});
+    constexpr std::int64_t Limit = std::int64_t{64} << 20;
+    const LoadedPicture picture = LoadPictureFile(Saved(pdf), Limit);
+    ASSERT_EQ(picture.Size(), QSize(19200, 19200));
+    ASSERT_NE(picture.Drawing, nullptr);
+    auto* page = dynamic_cast<PdfPagePixels*>(picture.Held.get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->ReducedDenominator(), 64);
+    EXPECT_LE(page->HeldBytes(), 300 * 300 * 4);
+
+    const QImage corner = page->Pixels(QRect(9550, 9550, 100, 100));
+    ASSERT_EQ(corner.size(), QSize(100, 100));
+    EXPECT_EQ(corner.pixel(10, 10), qRgb(255, 255, 255));
+    EXPECT_EQ(corner.pixel(60, 60), qRgb(0, 0, 0));
+    EXPECT_EQ(DarkPixels(corner), 50 * 50);
+    EXPECT_LE(page->HeldBytes(), Limit);
+
+    const ScaledPixels whole = page->Reduced(QRect(QPoint(0, 0), picture.Size()), QSize(300, 300));
+    ASSERT_FALSE(whole.Image.isNull());
+    EXPECT_EQ(whole.Area, QRectF(0, 0, 300, 300));
+    EXPECT_EQ(qGray(whole.Image.pixel(151, 151)), 0) << "the square at 1/64: pixels 150 to 151";
+    EXPECT_TRUE(page->Pixels(QRect(QPoint(0, 0), picture.Size())).isNull()) << "beyond the memory limit";
+}
+
+// A content stream of some 64 KB that inflates to an array of 32 million numbers: Poppler would hold it in about a
+// gigabyte. With a memory limit of 256 MB it is refused before Poppler reads it, and a deflated page of the usual
+// kind still loads.
+TEST_F(PdfPages, AStreamInflatingBeyondTheMemoryLimitIsRefused) {
+    constexpr std::int64_t Limit = std::int64_t{256} << 20;
+    const QByteArray bomb = DeflatedPdf(
+        {{0, 0, 200, 150}, {}, 0, "0 g [" + QByteArray("0 ").repeated(32 << 20) + "] pop 20 20 100 60 re f"});
+    ASSERT_LT(bomb.size(), 1 << 20);
+    EXPECT_THROW(CheckInflatedStreams(bomb, {}, 0, 16 << 20), PictureError);
+    EXPECT_NO_THROW(CheckInflatedStreams(bomb, {}, 0, 80 << 20));
+    EXPECT_THROW(LoadPictureFile(Saved(bomb), Limit), PictureError);
+    const QByteArray usual = DeflatedPdf({{0, 0, 200, 150}, {}, 0, LinesAndText()});
+    EXPECT_NO_THROW(CheckInflatedStreams(usual, {}, 0, 1024));
+    EXPECT_GT(DarkPixels(AllPixels(LoadPictureFile(Saved(usual), Limit))), 1000);
+}
+
 TEST_F(PdfPages, OnlyThePageShownIsDrawnOfAHundredThousand) {
     const QString path = Saved(ManyPagesPdf(100000, {{0, 0, 144, 144}, {}, 0, LinesAndText()}));
     const LoadedPicture picture = LoadPictureFile(path, PageChoice{99999, {}}, NoLimit);
-    EXPECT_EQ(picture.Image.size(), QSize(192, 192));
+    EXPECT_EQ(picture.Size(), QSize(192, 192));
     EXPECT_EQ(PdfReader(picture.Drawing->Pdf).PageCount(), 100000);
 }
 
@@ -141,7 +187,7 @@ TEST_F(PdfPages, OnlyThePageShownIsDrawnOfAHundredThousand) {
 TEST_F(PdfPages, APartIsDrawnFromTheVectorsAtTheSizeShown) {
     const QByteArray pdf = QtWrittenPdf(QSizeF(80, 60));
     const LoadedPicture picture = LoadPictureFile(Saved(pdf), NoLimit);
-    const DrawingRenderer view(*picture.Drawing, picture.Image.size());
+    const DrawingRenderer view(*picture.Drawing, picture.Size());
     const QRect area(20, 30, 60, 40);
     const QImage part = view.Render(area, area.size() * 4, std::chrono::seconds(60));
     ASSERT_EQ(part.size(), area.size() * 4);

@@ -3,6 +3,7 @@
 #include "PdfDocument.h"
 #include "PictureFile.h"
 #include "SpoolerOutput.h"
+#include "TestPdfs.h"
 #include "VectorDrawing.h"
 
 #include <QDir>
@@ -225,6 +226,26 @@ TEST_F(DrawingPrint, PosterCarriesTheDrawingOnceAsVectors) {
     EXPECT_EQ(bytes.count("/Subtype /Form"), 1);
     EXPECT_EQ(bytes.count("/FontFile"), 1);
     EXPECT_LE(bytes.size(), 1.2 * source.size() + 10240 * 30);
+}
+
+// A PDF page 200 inches wide, whose bitmap at 96 pixels per inch would take 1.4 GB, loads within 64 MB and prints
+// from its vectors: a sheet around the square an inch wide that lies 100 inches from its corner.
+TEST_F(DrawingPrint, AHugePdfPagePrintsWithoutItsWholeBitmap) {
+    const QString path = Folder.filePath("huge.pdf");
+    ASSERT_TRUE(WriteTestFile(path, HandMadePdf({{{0, 0, 14400, 14400}, {}, 0, "0 g 7200 7128 72 72 re f"}})));
+    LoadedPicture picture = LoadPictureFile(path, std::int64_t{64} << 20);
+    ASSERT_EQ(picture.Size(), QSize(19200, 19200));
+    Bitmap bitmap;
+    bitmap.Hold(std::move(picture.Held), {}, std::move(picture.Drawing));
+    ASSERT_TRUE(bitmap.Drawing());
+    // 288 pixels from 9504 on 900 dots at 300 dpi: the square, pixels 9600 to 9696, on dots 400 to 700.
+    const QString poster = Print(bitmap, {{{9504, 9504, 9792, 9792}, {100, 100, 1000, 1000}}}, 300, Folder);
+    EXPECT_TRUE(SpoolerOutput::Images(poster).empty());
+    const QImage page = SpoolerOutput::RenderedPage(poster, 1, 300);
+    ASSERT_FALSE(page.isNull());
+    EXPECT_EQ(qGray(page.pixel(550, 550)), 0);
+    EXPECT_EQ(qGray(page.pixel(390, 550)), 255);
+    EXPECT_EQ(qGray(page.pixel(710, 550)), 255);
 }
 
 // Where a black edge of an SVG rises from 10 % to 90 % darkness on a sheet of a poster a metre wide, in dots at
