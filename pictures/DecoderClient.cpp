@@ -23,6 +23,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -126,6 +127,25 @@ QImage MapPicture(int descriptor, std::int64_t memoryLimit) {
     return picture;
 }
 
+// The program's environment, with the decoder's own allocations (the file's bytes, the libraries' buffers) asked of
+// the C library in huge pages where the system allows them: a new process would otherwise take a page fault for
+// each 4 KiB it writes first.
+std::vector<QByteArray> DecoderEnvironment() {
+    constexpr char Tunables[] = "GLIBC_TUNABLES=";
+    constexpr char HugePages[] = "glibc.malloc.hugetlb=1";
+    std::vector<QByteArray> environment;
+    bool tuned = false;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        environment.emplace_back(*variable);
+        if (environment.back().startsWith(Tunables)) {
+            environment.back().append(':').append(HugePages);
+            tuned = true;
+        }
+    }
+    if (!tuned) environment.push_back(QByteArray(Tunables) + HugePages);
+    return environment;
+}
+
 // A decoder process started under limits of memory and processor time, with its memory file, waiting for its request.
 // Started ahead of a load, it has loaded its libraries by the time the request comes.
 class DecoderProcess {
@@ -199,6 +219,11 @@ private:
         const rlimit memoryBound{addressSpace, addressSpace};
         const rlimit noCore{0, 0};
         char* const arguments[] = {const_cast<char*>(program.constData()), nullptr};
+        std::vector<QByteArray> environment = DecoderEnvironment();
+        std::vector<char*> variables;
+        for (QByteArray& variable : environment)
+            variables.push_back(variable.data());
+        variables.push_back(nullptr);
         const pid_t pid = ::fork();
         if (pid != 0) return pid;
         // Every descriptor is first copied above the ones it goes to, so that placing one cannot close another.
@@ -216,7 +241,7 @@ private:
         ::setrlimit(RLIMIT_CPU, &cpu);
         if (AddressSpaceLimited()) ::setrlimit(RLIMIT_AS, &memoryBound);
         ::setrlimit(RLIMIT_CORE, &noCore);
-        ::execv(arguments[0], arguments);
+        ::execve(arguments[0], arguments, variables.data());
         ::_exit(DecoderProtocol::BadArguments);
     }
 
