@@ -162,18 +162,14 @@ public:
         ::close(sockets[1]);
         // Called by number: the C library's declaration lacks C linkage in some versions.
         if (Pid > 0) ExitNotice = static_cast<int>(::syscall(SYS_pidfd_open, Pid, 0));
-        if (ExitNotice < 0) throw PictureError("the decoder cannot be started");
+        if (ExitNotice < 0) {
+            End();
+            throw PictureError("the decoder cannot be started");
+        }
     }
     DecoderProcess(const DecoderProcess&) = delete;
     DecoderProcess& operator=(const DecoderProcess&) = delete;
-    ~DecoderProcess() {
-        if (Pid > 0 && !Reaped) {
-            ::kill(Pid, SIGKILL);
-            ::waitpid(Pid, nullptr, 0);
-        }
-        if (ExitNotice >= 0) ::close(ExitNotice);
-        if (Request >= 0) ::close(Request);
-    }
+    ~DecoderProcess() { End(); }
 
     bool Serves(const DecoderCommand& command, std::int64_t memoryLimit) const {
         return command.Program == Command.Program && command.Timeout == Command.Timeout &&
@@ -243,6 +239,16 @@ private:
         ::setrlimit(RLIMIT_CORE, &noCore);
         ::execve(arguments[0], arguments, variables.data());
         ::_exit(DecoderProtocol::BadArguments);
+    }
+
+    // Kills the process unless it has been reaped, and lets go of it.
+    void End() {
+        if (Pid > 0 && !Reaped) {
+            ::kill(Pid, SIGKILL);
+            ::waitpid(Pid, nullptr, 0);
+        }
+        if (ExitNotice >= 0) ::close(ExitNotice);
+        if (Request >= 0) ::close(Request);
     }
 
     bool HasEnded(int waitMs) const {
