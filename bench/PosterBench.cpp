@@ -1,13 +1,14 @@
 // Prints the program's performance table: each figure beside its reference, measured in the same run on pictures
-// generated here (a 24 MP and a 100 MP photo-like JPEG of quality 90, the 24 MP one as a BMP, PNG, TIFF, GIF
-// and WebP, a 24 MP SVG, a 139 MP EMF,
-// a 1.5 GP photo-like JPEG of quality 90 and 4.3 GP JPEGs of low quality, the gigapixel ones kept in the work folder
-// between runs).
+// generated here (a 24 MP and a 100 MP photo-like JPEG of quality 90, the 24 MP one as a BMP, PNG, TIFF, GIF,
+// WebP and HEIF, a 24 MP SVG, a 139 MP EMF,
+// a 1.5 GP photo-like JPEG of quality 90 and 4.3 GP JPEGs of low quality, the gigapixel ones and the HEIF kept in the
+// work folder between runs).
 //   poster_bench [WORK_FOLDER [GROUP...]]
 // A group names the rows to run (loading, metafile, decoder, editing, preview, printing, marks, processes, version,
 // gigapixel, panorama); all of them when none is named.
 #include "BenchWindow.h"
 #include "GifDecoder.h"
+#include "HeifDecoder.h"
 #include "JpegReferences.h"
 #include "LargeEmf.h"
 #include "Measure.h"
@@ -38,6 +39,8 @@
 #include <functional>
 #include <gif_lib.h>
 #include <iostream>
+#include <libheif/heif.h>
+#include <memory>
 #include <sstream>
 #include <tuple>
 
@@ -440,6 +443,42 @@ void WriteGif(const QImage& picture, const QString& path) {
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
+// A 24 MP HEIF of the picture in HEVC of quality 90, written by libheif's own encoder (x265 at its fastest preset).
+// Encoding takes most of a minute on a busy machine, so a file from an earlier run is kept. False when libheif has no
+// HEVC encoder here.
+bool WriteHeif(const QImage& picture, const QString& path) {
+    if (QFileInfo::exists(path)) return true;
+    if (!heif_have_encoder_for_format(heif_compression_HEVC)) return false;
+    auto check = [&](heif_error error) {
+        if (error.code != heif_error_Ok)
+            throw std::runtime_error("cannot write " + path.toStdString() + ": " + error.message);
+    };
+    heif_image* image = nullptr;
+    check(
+        heif_image_create(picture.width(), picture.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image));
+    const std::unique_ptr<heif_image, void (*)(const heif_image*)> imageHeld(image, heif_image_release);
+    check(heif_image_add_plane(image, heif_channel_interleaved, picture.width(), picture.height(), 8));
+    int stride = 0;
+    std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        std::uint8_t* out = plane + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int x = 0; x < picture.width(); ++x, out += 3)
+            std::tie(out[0], out[1], out[2]) = std::tuple(qRed(in[x]), qGreen(in[x]), qBlue(in[x]));
+    }
+    const std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(), heif_context_free);
+    heif_encoder* encoder = nullptr;
+    check(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder));
+    const std::unique_ptr<heif_encoder, void (*)(heif_encoder*)> encoderHeld(encoder, heif_encoder_release);
+    check(heif_encoder_set_lossy_quality(encoder, 90));
+    check(heif_encoder_set_parameter(encoder, "preset", "ultrafast"));
+    check(heif_context_encode_image(context.get(), image, encoder, nullptr, nullptr));
+    const QString partial = path + ".part";
+    check(heif_context_write_to_file(context.get(), QFile::encodeName(partial).constData()));
+    if (!QFile::rename(partial, path)) throw std::runtime_error("cannot write " + path.toStdString());
+    return true;
+}
+
 // A 24 MP drawing at 96 pixels per inch: a gradient, a thousand circles and a line of text.
 QByteArray LargeSvg() {
     QByteArray svg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="6000" height="4000">)svg"
@@ -476,6 +515,7 @@ void DecoderFigures(const QImage& decoded, const QString& folder, std::vector<Ro
         {"TIFF", folder + "/photo-24mp.tif", [](const QByteArray& file) { return DecodeTiff(file, Limit); }},
         {"GIF", folder + "/photo-24mp.gif", [](const QByteArray& file) { return DecodeGif(file, Limit); }},
         {"WebP", folder + "/photo-24mp.webp", [](const QByteArray& file) { return DecodeWebp(file, Limit); }},
+        {"HEIF", folder + "/photo-24mp.heic", [](const QByteArray& file) { return DecodeHeif(file, Limit); }},
         {"SVG", folder + "/drawing-24mp.svg",
          [&](const QByteArray& file) { return RenderSvg(file, folder + "/drawing-24mp.svg", Limit).Image; }},
     };
@@ -483,10 +523,14 @@ void DecoderFigures(const QImage& decoded, const QString& folder, std::vector<Ro
     decoded.save(formats[1].Path, "TIFF");
     WriteGif(decoded, formats[2].Path);
     decoded.save(formats[3].Path, "WEBP");
-    QFile svg(formats[4].Path);
+    std::cerr << "  writing the HEIF...\n";
+    const bool heif = WriteHeif(decoded, formats[4].Path);
+    if (!heif) std::cerr << "  no HEIF row: libheif has no HEVC encoder on this machine\n";
+    QFile svg(formats[5].Path);
     if (!svg.open(QIODevice::WriteOnly) || svg.write(LargeSvg()) < 0) throw std::runtime_error("cannot write the SVG");
     svg.close();
     for (const Format& format : formats) {
+        if (!heif && format.Path == formats[4].Path) continue;
         std::cerr << "  " << format.Name << "...\n";
         const std::vector<Sample> times = SecondsInTurns(
             Runs, {[&] { LoadPictureFile(format.Path, Limit); }, [&] { format.Decode(FileBytes(format.Path)); }});

@@ -6,16 +6,24 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <algorithm>
+#include <csignal>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <poll.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -119,65 +127,182 @@ QImage MapPicture(int descriptor, std::int64_t memoryLimit) {
     return picture;
 }
 
-// One run of the decoder, within a deadline, drawing into the memory file given.
-class DecoderRun {
-public:
-    DecoderRun(const DecoderCommand& command, const QStringList& arguments, std::int64_t memoryLimit, int pictureFile)
-        : Deadline(command.Timeout), PictureFile(pictureFile) {
-        const rlim_t cpuSeconds = static_cast<rlim_t>(command.CpuSeconds);
-        const rlim_t addressSpace = static_cast<rlim_t>(
-            std::min(memoryLimit, std::numeric_limits<std::int64_t>::max() - DecoderBaseMemory) + DecoderBaseMemory);
-        // Runs in the child between fork and exec: only async-signal-safe calls.
-        Process.setChildProcessModifier([cpuSeconds, addressSpace, pictureFile] {
-            constexpr int target = DecoderProtocol::PictureDescriptor;
-            // dup2 leaves the copy open across exec; a descriptor that is already there keeps its close-on-exec.
-            if (pictureFile == target ? ::fcntl(target, F_SETFD, 0) != 0 : ::dup2(pictureFile, target) != target)
-                ::_exit(DecoderProtocol::BadArguments);
-            const rlimit cpu{cpuSeconds, cpuSeconds + 1};
-            setrlimit(RLIMIT_CPU, &cpu);
-            if (AddressSpaceLimited()) {
-                const rlimit memory{addressSpace, addressSpace};
-                setrlimit(RLIMIT_AS, &memory);
-            }
-            const rlimit noCore{0, 0};
-            setrlimit(RLIMIT_CORE, &noCore);
-        });
-        Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        Process.setStandardInputFile(QProcess::nullDevice());
-        Process.setStandardOutputFile(QProcess::nullDevice());
-        Process.start(command.Program, arguments, QIODevice::ReadOnly);
-        if (!Process.waitForStarted(RemainingMs())) throw PictureError("the decoder cannot be started");
+// The program's environment, with the decoder's own allocations (the file's bytes, the libraries' buffers) asked of
+// the C library in huge pages where the system allows them: a new process would otherwise take a page fault for
+// each 4 KiB it writes first.
+std::vector<QByteArray> DecoderEnvironment() {
+    constexpr char Tunables[] = "GLIBC_TUNABLES=";
+    constexpr char HugePages[] = "glibc.malloc.hugetlb=1";
+    std::vector<QByteArray> environment;
+    bool tuned = false;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        environment.emplace_back(*variable);
+        if (environment.back().startsWith(Tunables)) {
+            environment.back().append(':').append(HugePages);
+            tuned = true;
+        }
     }
-    DecoderRun(const DecoderRun&) = delete;
-    DecoderRun& operator=(const DecoderRun&) = delete;
-    ~DecoderRun() {
-        if (Process.state() == QProcess::NotRunning) return;
-        Process.kill();
-        Process.waitForFinished();
+    if (!tuned) environment.push_back(QByteArray(Tunables) + HugePages);
+    return environment;
+}
+
+// A decoder process started under limits of memory and processor time, with its memory file, waiting for its request.
+// Started ahead of a load, it has loaded its libraries by the time the request comes.
+class DecoderProcess {
+public:
+    DecoderProcess(const DecoderCommand& command, std::int64_t memoryLimit)
+        : Command(command), MemoryLimit(memoryLimit) {
+        const QByteArray program = QFile::encodeName(command.Program);
+        if (::access(program.constData(), X_OK) != 0) throw PictureError("the decoder cannot be started");
+        int sockets[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
+            throw PictureError("the decoder cannot be started");
+        Request = sockets[0];
+        Pid = Spawn(program, sockets[1], Memory.Descriptor, command.CpuSeconds, memoryLimit);
+        ::close(sockets[1]);
+        // Called by number: the C library's declaration lacks C linkage in some versions.
+        if (Pid > 0) ExitNotice = static_cast<int>(::syscall(SYS_pidfd_open, Pid, 0));
+        if (ExitNotice < 0) {
+            End();
+            throw PictureError("the decoder cannot be started");
+        }
+    }
+    DecoderProcess(const DecoderProcess&) = delete;
+    DecoderProcess& operator=(const DecoderProcess&) = delete;
+    ~DecoderProcess() { End(); }
+
+    bool Serves(const DecoderCommand& command, std::int64_t memoryLimit) const {
+        return command.Program == Command.Program && command.Timeout == Command.Timeout &&
+               command.CpuSeconds == Command.CpuSeconds && memoryLimit == MemoryLimit;
+    }
+
+    // Whether it still waits: one started ahead may have been ended meanwhile.
+    bool Waiting() const { return Request >= 0 && !HasEnded(0); }
+
+    // Sends the request; the deadline runs from here. A decoder that has ended meanwhile is seen by Finish.
+    void Send(const QByteArray& request) {
+        Deadline = QDeadlineTimer(Command.Timeout);
+        [[maybe_unused]] const ssize_t sent = ::send(Request, request.constData(), request.size(), MSG_NOSIGNAL);
+        ::close(Request);
+        Request = -1;
     }
 
     // Waits for the decoder to end, looking at the stop token between short waits; raises unless it drew the
-    // picture. On a stop request or at the deadline the decoder is killed as this run ends.
+    // picture. On a stop request or at the deadline the decoder is killed as this process ends.
     void Finish(const std::stop_token& stop) {
-        while (Process.state() != QProcess::NotRunning &&
-               !Process.waitForFinished(std::min(RemainingMs(), StopPollMs))) {
+        while (!HasEnded(std::min(RemainingMs(), StopPollMs))) {
             if (stop.stop_requested()) throw PictureError("cancelled");
             if (Deadline.hasExpired()) throw PictureError("the decoder took too long");
         }
-        if (Process.exitStatus() != QProcess::NormalExit) throw PictureError("the decoder crashed");
-        if (Process.exitCode() != DecoderProtocol::Success)
-            throw PictureError(RefusalReason(Process.exitCode(), PictureFile));
+        siginfo_t ending{};
+        if (::waitid(P_PID, static_cast<id_t>(Pid), &ending, WEXITED) != 0) throw PictureError("the decoder failed");
+        Reaped = true;
+        if (ending.si_code != CLD_EXITED) throw PictureError("the decoder crashed");
+        if (ending.si_status != DecoderProtocol::Success)
+            throw PictureError(RefusalReason(ending.si_status, Memory.Descriptor));
     }
 
+    int MemoryFile() const { return Memory.Descriptor; }
+
 private:
+    // Forks and runs the decoder with the request socket as its standard input, the memory file as descriptor 3,
+    // no standard output and its limits; the child of the fork makes only async-signal-safe calls. 0 or less when no
+    // process was made.
+    static pid_t Spawn(const QByteArray& program, int request, int memory, int cpuSeconds, std::int64_t memoryLimit) {
+        const rlimit cpu{static_cast<rlim_t>(cpuSeconds), static_cast<rlim_t>(cpuSeconds) + 1};
+        const auto addressSpace = static_cast<rlim_t>(
+            std::min(memoryLimit, std::numeric_limits<std::int64_t>::max() - DecoderBaseMemory) + DecoderBaseMemory);
+        const rlimit memoryBound{addressSpace, addressSpace};
+        const rlimit noCore{0, 0};
+        char* const arguments[] = {const_cast<char*>(program.constData()), nullptr};
+        std::vector<QByteArray> environment = DecoderEnvironment();
+        std::vector<char*> variables;
+        for (QByteArray& variable : environment)
+            variables.push_back(variable.data());
+        variables.push_back(nullptr);
+        const pid_t pid = ::fork();
+        if (pid != 0) return pid;
+        // Every descriptor is first copied above the ones it goes to, so that placing one cannot close another.
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const int highRequest = ::fcntl(request, F_DUPFD_CLOEXEC, 10);
+        const int highMemory = ::fcntl(memory, F_DUPFD_CLOEXEC, 10);
+        const int highNull = ::fcntl(null, F_DUPFD_CLOEXEC, 10);
+        if (highRequest < 0 || highMemory < 0 || highNull < 0 || ::dup2(highRequest, STDIN_FILENO) < 0 ||
+            ::dup2(highNull, STDOUT_FILENO) < 0 ||
+            ::dup2(highMemory, DecoderProtocol::PictureDescriptor) != DecoderProtocol::PictureDescriptor)
+            ::_exit(DecoderProtocol::BadArguments);
+        sigset_t none;
+        ::sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::setrlimit(RLIMIT_CPU, &cpu);
+        if (AddressSpaceLimited()) ::setrlimit(RLIMIT_AS, &memoryBound);
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        ::execve(arguments[0], arguments, variables.data());
+        ::_exit(DecoderProtocol::BadArguments);
+    }
+
+    // Kills the process unless it has been reaped, and lets go of it.
+    void End() {
+        if (Pid > 0 && !Reaped) {
+            ::kill(Pid, SIGKILL);
+            ::waitpid(Pid, nullptr, 0);
+        }
+        if (ExitNotice >= 0) ::close(ExitNotice);
+        if (Request >= 0) ::close(Request);
+    }
+
+    bool HasEnded(int waitMs) const {
+        pollfd ending{ExitNotice, POLLIN, 0};
+        return ::poll(&ending, 1, waitMs) > 0;
+    }
+
     int RemainingMs() const {
         return static_cast<int>(std::min<qint64>(Deadline.remainingTime(), std::numeric_limits<int>::max()));
     }
 
+    DecoderCommand Command;
+    std::int64_t MemoryLimit;
+    PictureMemory Memory;
+    int Request = -1; // this end of the socket the request goes through
+    pid_t Pid = -1;
+    int ExitNotice = -1; // the process's descriptor, readable once it has ended
+    bool Reaped = false;
     QDeadlineTimer Deadline;
-    int PictureFile;
-    QProcess Process;
 };
+
+// The decoder started as the last load ended, for the next one.
+std::mutex StandbyLock;
+std::unique_ptr<DecoderProcess> Standby;
+
+// The decoder started ahead, when it was started for this command and limit and still waits; a new one otherwise.
+std::unique_ptr<DecoderProcess> ReadyDecoder(const DecoderCommand& command, std::int64_t memoryLimit) {
+    std::unique_ptr<DecoderProcess> ready;
+    {
+        const std::lock_guard lock(StandbyLock);
+        ready.swap(Standby);
+    }
+    if (ready && ready->Serves(command, memoryLimit) && ready->Waiting()) return ready;
+    ready.reset();
+    return std::make_unique<DecoderProcess>(command, memoryLimit);
+}
+
+void StartAhead(const DecoderCommand& command, std::int64_t memoryLimit) {
+    std::unique_ptr<DecoderProcess> next;
+    try {
+        next = std::make_unique<DecoderProcess>(command, memoryLimit);
+    } catch (const PictureError&) {
+        return; // the next load starts its own, and says why it cannot
+    }
+    const std::lock_guard lock(StandbyLock);
+    next.swap(Standby);
+}
+
+// The request as the decoder reads it (see Protocol.h).
+QByteArray Request(DecoderKind kind, const QString& path, std::int64_t memoryLimit) {
+    QByteArray request(DecoderProtocol::KindNames[static_cast<int>(kind)]);
+    request.append('\0').append(QFile::encodeName(QFileInfo(path).absoluteFilePath())).append('\0');
+    return request.append(QByteArray::number(memoryLimit)).append('\0');
+}
 
 } // namespace
 
@@ -188,17 +313,15 @@ DecoderCommand DefaultDecoderCommand() {
 QImage RunDecoder(const DecoderCommand& command, const QString& path, DecoderKind kind, std::int64_t memoryLimit,
                   std::stop_token stop) {
     if (stop.stop_requested()) throw PictureError("cancelled");
-    const char* kindName = DecoderProtocol::KindNames[static_cast<int>(kind)];
-    // Made before the process's own pipes: the lowest free descriptors go first, so descriptor 3, which the child
-    // replaces with this file, is never one of those pipes.
-    const PictureMemory memory;
+    QImage picture;
     {
-        DecoderRun run(
-            command, {QString::fromLatin1(kindName), QFileInfo(path).absoluteFilePath(), QString::number(memoryLimit)},
-            memoryLimit, memory.Descriptor);
-        run.Finish(stop);
+        const std::unique_ptr<DecoderProcess> decoder = ReadyDecoder(command, memoryLimit);
+        decoder->Send(Request(kind, path, memoryLimit));
+        decoder->Finish(stop);
+        picture = MapPicture(decoder->MemoryFile(), memoryLimit);
     }
-    return MapPicture(memory.Descriptor, memoryLimit);
+    StartAhead(command, memoryLimit);
+    return picture;
 }
 
 QImage DecodeInDecoder(const QString& path, DecoderKind kind, std::int64_t memoryLimit, std::stop_token stop) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <webp/decode.h>
 
 namespace {
 
@@ -39,6 +40,21 @@ QImage ReadWithQt(const QByteArray& file, std::int64_t memoryLimit) {
     return decoded;
 }
 
+// A still picture, decoded by libwebp straight into the bitmap (in the decoder program, the memory file it answers
+// with), as Qt's reader would decode it into an image of its own.
+QImage ReadStill(const QByteArray& file, const WebPBitstreamFeatures& features, std::int64_t memoryLimit) {
+    QImage image = NewPictureImage(features.width, features.height,
+                                   features.has_alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32, memoryLimit);
+    // BGRA in memory is the 0xAARRGGBB word of a QImage on a little-endian machine.
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+    if (WebPDecodeBGRAInto(reinterpret_cast<const std::uint8_t*>(file.constData()),
+                           static_cast<std::size_t>(file.size()), image.bits(),
+                           static_cast<std::size_t>(image.sizeInBytes()),
+                           static_cast<int>(image.bytesPerLine())) == nullptr)
+        throw PictureError("cannot decode the picture: libwebp refused its data");
+    return features.has_alpha ? FlattenOverWhite(std::move(image)) : image;
+}
+
 } // namespace
 
 ImageReaderAllocationLimit::ImageReaderAllocationLimit(std::int64_t bytes) : Previous(QImageReader::allocationLimit()) {
@@ -53,6 +69,11 @@ ImageReaderAllocationLimit::~ImageReaderAllocationLimit() {
 }
 
 QImage DecodeWebp(const QByteArray& file, std::int64_t memoryLimit) {
+    WebPBitstreamFeatures features{};
+    if (WebPGetFeatures(reinterpret_cast<const std::uint8_t*>(file.constData()), static_cast<std::size_t>(file.size()),
+                        &features) != VP8_STATUS_OK)
+        throw PictureError("cannot read the picture's header");
+    if (!features.has_animation) return OrientedByExif(ReadStill(file, features, memoryLimit), WebpOrientation(file));
     // Qt's reader of animated files allocates the canvas as it reads the header, whatever its allocation limit says,
     // and paints each frame on a premultiplied copy of it: two bitmaps at once.
     if (const std::optional<QSize> canvas = WebpAnimationCanvas(file))

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QGuiApplication>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -21,11 +22,14 @@
 #include <iterator>
 #include <new>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 // mozaikon-decoder: decodes one picture file for the program, which starts it for each file under limits of memory
 // and time, so that a fault in a third-party decoder (an abort, a crash, a runaway allocation) cannot harm the
-// program. Arguments and answer: see Protocol.h.
+// program. Request and answer: see Protocol.h.
 
 namespace {
 
@@ -85,6 +89,32 @@ void DecodeRaster(DecoderKind kind, const QString& path, std::int64_t memoryLimi
     std::terminate();
 }
 
+// Standard input to its end: the request, as long as a request can be.
+std::string ReadRequest() {
+    constexpr std::size_t MaxRequestBytes = 64 * 1024;
+    std::string request;
+    char buffer[4096];
+    while (request.size() <= MaxRequestBytes) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0 && errno != EINTR) return {};
+        if (got > 0) request.append(buffer, static_cast<std::size_t>(got));
+    }
+    return request;
+}
+
+// The fields of a request, each ended by a NUL byte; none when the last is not ended.
+std::vector<std::string> RequestFields(const std::string& request) {
+    std::vector<std::string> fields;
+    for (std::size_t start = 0; start < request.size();) {
+        const std::size_t end = request.find('\0', start);
+        if (end == std::string::npos) return {};
+        fields.push_back(request.substr(start, end - start));
+        start = end + 1;
+    }
+    return fields;
+}
+
 int Refuse(DecoderProtocol::ExitCode code, const char* reason) {
     std::fprintf(stderr, "mozaikon-decoder: %s\n", reason);
     return code;
@@ -101,17 +131,22 @@ extern "C" const char* __lsan_default_suppressions() {
 
 int main(int argc, char** argv) {
     using namespace DecoderProtocol;
-    if (argc != 4) return Refuse(BadArguments, "usage: mozaikon-decoder KIND PATH MEMORY-LIMIT");
-    const std::optional<DecoderKind> kind = KindNamed(argv[1]);
+    if (argc != 1) return Refuse(BadArguments, "usage: mozaikon-decoder, with its request on standard input");
+    const std::string request = ReadRequest();
+    // Started ahead for a load that never came: the program has ended.
+    if (request.empty()) return BadArguments;
+    const std::vector<std::string> fields = RequestFields(request);
+    if (fields.size() != 3) return Refuse(BadArguments, "bad request");
+    const std::optional<DecoderKind> kind = KindNamed(fields[0].c_str());
     std::int64_t memoryLimit = 0;
-    const char* limitEnd = argv[3] + std::strlen(argv[3]);
-    const auto [end, parseError] = std::from_chars(argv[3], limitEnd, memoryLimit);
+    const char* limitEnd = fields[2].data() + fields[2].size();
+    const auto [end, parseError] = std::from_chars(fields[2].data(), limitEnd, memoryLimit);
     if (!kind || parseError != std::errc() || end != limitEnd || memoryLimit <= 0)
-        return Refuse(BadArguments, "bad arguments");
+        return Refuse(BadArguments, "bad request");
     struct stat pictureFile {};
     if (::fstat(PictureDescriptor, &pictureFile) != 0) return Refuse(BadArguments, "no memory file for the picture");
 
-    const QString path = QFile::decodeName(argv[2]);
+    const QString path = QFile::decodeName(QByteArray::fromStdString(fields[1]));
     try {
         if (*kind == DecoderKind::Emf || *kind == DecoderKind::Wmf)
             DrawMetafile(*kind, path, memoryLimit, argv[0]);

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// How the program and its decoder talk. The program starts
-//     mozaikon-decoder KIND ABSOLUTE-PATH MEMORY-LIMIT-IN-BYTES
+// How the program and its decoder talk. The program starts mozaikon-decoder, where it can ahead of the load it
+// serves, with the request on its standard input (KIND, ABSOLUTE-PATH, MEMORY-LIMIT-IN-BYTES, each ended by a NUL) and
 // with an empty memory file open as descriptor PictureDescriptor. The decoder sizes that file to PixelsOffset +
 // Width x Height x 4 bytes and puts the picture in it: a PictureHeader at its start and, from PixelsOffset on,
 // Width x Height pixels, rows top down, each a 32-bit 0xffRRGGBB word in the machine's byte order (both ends run on

@@ -8,6 +8,8 @@
 #include <new>
 #include <stdexcept>
 #include <sys/mman.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -15,12 +17,17 @@ namespace {
 // The memory file's pixels, once mapped.
 uchar* SharedPixels = nullptr;
 
+// Maps the memory file's pages in bulk beside the decoder that writes them, which would otherwise take a page fault
+// for each 4 KiB; joined before the file changes and as the program ends.
+std::jthread Prefault;
+
 } // namespace
 
 QImage SharedPictureImage(QSize size, QImage::Format format) {
     using namespace DecoderProtocol;
     const auto bytesPerLine = static_cast<qsizetype>(size.width()) * 4;
     const auto fileSize = static_cast<off_t>(PixelsOffset + static_cast<std::size_t>(bytesPerLine) * size.height());
+    Prefault = {};
     // Reserved whole now: memory that runs out while drawing would stop the decoder with a bus error.
     if (::ftruncate(PictureDescriptor, fileSize) != 0 || ::fallocate(PictureDescriptor, 0, 0, fileSize) != 0)
         throw std::bad_alloc();
@@ -31,6 +38,12 @@ QImage SharedPictureImage(QSize size, QImage::Format format) {
                                static_cast<std::uint32_t>(size.height())};
     std::memcpy(file, &header, sizeof header);
     SharedPixels = static_cast<uchar*>(file) + PixelsOffset;
+    try {
+        Prefault = std::jthread(
+            [file, fileSize] { ::madvise(file, static_cast<std::size_t>(fileSize), MADV_POPULATE_WRITE); });
+    } catch (const std::system_error&) {
+        // Without a thread the decoder faults the pages in itself.
+    }
     return QImage(SharedPixels, size.width(), size.height(), bytesPerLine, format);
 }
 
@@ -60,6 +73,7 @@ void WriteReason(const char* reason) {
     using namespace DecoderProtocol;
     const std::size_t length = std::min(std::strlen(reason), MaxReasonBytes);
     // A refusal after the picture was begun leaves only the reason.
+    Prefault = {};
     if (::ftruncate(PictureDescriptor, 0) != 0) return;
     [[maybe_unused]] const ssize_t written = ::pwrite(PictureDescriptor, reason, length, 0);
 }

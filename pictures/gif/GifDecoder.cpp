@@ -56,9 +56,7 @@ std::vector<int> RowOrder(int height, bool interlaced) {
 class FirstFrame {
 public:
     FirstFrame(GifFileType* gif, std::int64_t memoryLimit)
-        : Gif(gif), Canvas(NewPictureImage(gif->SWidth, gif->SHeight, QImage::Format_RGB32, memoryLimit)) {
-        Canvas.fill(Qt::white);
-    }
+        : Gif(gif), Canvas(NewPictureImage(gif->SWidth, gif->SHeight, QImage::Format_RGB32, memoryLimit)) {}
 
     // Reads the whole file: the blocks of the first frame drawn, those after it decoded only to prove them whole.
     QImage Read() {
@@ -98,8 +96,9 @@ private:
         const GifImageDesc& desc = Gif->Image;
         const ColorMapObject* colours = desc.ColorMap ? desc.ColorMap : Gif->SColorMap;
         if (colours == nullptr) throw PictureError("a GIF image without a colour table");
-        HasImage = true;
         const QRect area = QRect(desc.Left, desc.Top, desc.Width, desc.Height) & Canvas.rect();
+        if (!HasImage) WhitenUnlessCovered(area);
+        HasImage = true;
         const QImage before = FrameShown || Control.DisposalMode != DISPOSE_PREVIOUS ? QImage() : Canvas.copy(area);
 
         std::vector<GifPixelType> line(static_cast<std::size_t>(desc.Width));
@@ -119,6 +118,14 @@ private:
         }
         if (!FrameShown) EndBlock(area, before);
         Control = GraphicsControlBlock{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
+    }
+
+    // The canvas starts white, unless the first block paints every pixel of it and is kept: then nothing of the
+    // white would be seen, and the bitmap is written once.
+    void WhitenUnlessCovered(const QRect& area) {
+        if (area != Canvas.rect() || Control.TransparentColor != NO_TRANSPARENT_COLOR ||
+            Control.DisposalMode == DISPOSE_PREVIOUS)
+            Canvas.fill(Qt::white);
     }
 
     // A block shown for a while is the end of the first frame; one shown for no time is disposed of before the next.

@@ -13,10 +13,15 @@
 #include <thread>
 
 // The client's side of the decoder protocol, against stand-in programs: small shell scripts that get the same
-// arguments and memory file (descriptor 3) as the decoder.
+// request and memory file (descriptor 3) as the decoder, the request's fields as their arguments.
 namespace {
 
 using namespace std::chrono_literals;
+
+// Reads the request from standard input into the arguments $1 (kind), $2 (path) and $3 (memory limit).
+constexpr char RequestAsArguments[] =
+    "{ IFS= read -r -d '' kind && IFS= read -r -d '' path && IFS= read -r -d '' limit; "
+    "} || exit 2\nset -- \"$kind\" \"$path\" \"$limit\"\n";
 
 // What a decoder puts in the memory file for a picture: the header, then from offset 64 the pixels as given.
 QByteArray Answer(std::uint32_t width, std::uint32_t height, const QByteArray& pixels) {
@@ -35,7 +40,7 @@ class DecoderClient : public MetafileFixture {
 protected:
     // A stand-in decoder running the given shell script.
     DecoderCommand StandIn(const QByteArray& script, std::chrono::milliseconds timeout = 10s, int cpuSeconds = 10) {
-        const QString path = Write("decoder.sh", "#!/bin/sh\n" + script + "\n");
+        const QString path = Write("decoder.sh", QByteArray("#!/bin/bash\n") + RequestAsArguments + script + "\n");
         QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
         return {path, timeout, cpuSeconds};
     }
@@ -152,6 +157,62 @@ TEST_F(DecoderClient, StopRequestKillsTheDecoderAtOnce) {
     std::stop_source before;
     before.request_stop();
     EXPECT_EQ(ErrorOf(sleeper, {}, before.get_token()), "cancelled") << "a load asked to stop before it starts";
+}
+
+// The lines of a file, once it has that many, within a deadline.
+QList<QByteArray> LinesOnceThere(const QString& path, qsizetype count) {
+    QDeadlineTimer deadline(10s);
+    QList<QByteArray> lines;
+    do {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) lines = file.readAll().trimmed().split('\n');
+        if (lines.size() >= count) break;
+        std::this_thread::sleep_for(10ms);
+    } while (!deadline.hasExpired());
+    return lines;
+}
+
+bool HasEnded(pid_t pid) {
+    QFile status(QStringLiteral("/proc/%1/stat").arg(pid));
+    return !status.open(QIODevice::ReadOnly) || status.readAll().split(' ').value(2) == "Z";
+}
+
+TEST_F(DecoderClient, EachLoadStartsTheNextDecoderAhead) {
+    // The stand-in notes its process id as it starts, and with its address-space limit as it serves a request.
+    const QString started = Dir.filePath("started"), served = Dir.filePath("served");
+    const QString program =
+        Write("ahead.sh", "#!/bin/bash\necho $$ >> " + QFile::encodeName(started) + "\n" + RequestAsArguments +
+                              "echo $$ $(ulimit -v) >> " + QFile::encodeName(served) + "\ncat \"$2\" >&3\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+    const DecoderCommand command{program, 10s, 10};
+    const QString answer = Write("answer", Answer(1, 1, Pixels({0xff000000})));
+    auto load = [&](std::int64_t limit) { return RunDecoder(command, answer, DecoderKind::Wmf, limit).size(); };
+
+    ASSERT_EQ(load(MetafileMemoryLimit), QSize(1, 1));
+    const QList<QByteArray> ahead = LinesOnceThere(started, 2);
+    ASSERT_EQ(ahead.size(), 2) << "no decoder waits for the next load";
+    ASSERT_EQ(load(MetafileMemoryLimit), QSize(1, 1));
+    EXPECT_EQ(LinesOnceThere(served, 2).value(1).split(' ').value(0), ahead[1]) << "not served by the one ahead";
+
+    // One started for another memory limit is not used: its address space would be bounded for that one.
+    ASSERT_EQ(load(2 * MetafileMemoryLimit), QSize(1, 1));
+#ifndef MOZAIKON_ADDRESS_SANITIZER
+    EXPECT_EQ(LinesOnceThere(served, 3).value(2).split(' ').value(1).toLongLong(),
+              (2 * MetafileMemoryLimit + (std::int64_t{1} << 30)) / 1024);
+#endif
+
+    // One that has ended while it waited is replaced.
+    pid_t waiting = 0;
+    for (QDeadlineTimer deadline(10s); waiting == 0 && !deadline.hasExpired(); std::this_thread::sleep_for(10ms))
+        for (const QByteArray& line : LinesOnceThere(started, 0))
+            if (!HasEnded(line.toInt()) && !LinesOnceThere(served, 0).join(' ').split(' ').contains(line))
+                waiting = line.toInt();
+    ASSERT_GT(waiting, 0) << "no decoder waits for the next load";
+    ::kill(waiting, SIGKILL);
+    QDeadlineTimer deadline(10s);
+    while (!HasEnded(waiting) && !deadline.hasExpired())
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(load(2 * MetafileMemoryLimit), QSize(1, 1));
 }
 
 // The real decoder needs seconds for this 14032 x 9921 picture.

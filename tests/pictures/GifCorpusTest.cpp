@@ -152,6 +152,12 @@ TEST_F(GifFrames, TheFirstFrameIsEveryBlockUpToTheFirstDelay) {
          {{QRect(0, 0, 6, 2), {3}}, {QRect(0, 0, 4, 2), {1}, 0, DISPOSE_PREVIOUS}, {QRect(0, 0, 1, 1), {2}, 5}},
          Drawn({"GBBBBB", "BBBBBB"})},
         {"a block partly off the canvas", {{QRect(4, 1, 4, 4), {1}}}, Drawn({"WWWWWW", "WWWWRR"})},
+        {"a block over the whole canvas, white under its transparency",
+         {{QRect(0, 0, 6, 2), {1, 3, 1, 3, 1, 3, 3, 1, 3, 1, 3, 1}, 0, DISPOSAL_UNSPECIFIED, 3}},
+         Drawn({"RWRWRW", "WRWRWR"})},
+        {"a block over the whole canvas disposed of to what was before",
+         {{QRect(0, 0, 6, 2), {1}, 0, DISPOSE_PREVIOUS}, {QRect(0, 0, 1, 1), {2}, 5}},
+         Drawn({"GWWWWW", "WWWWWW"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
