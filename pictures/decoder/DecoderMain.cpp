@@ -8,6 +8,7 @@
 #include "Protocol.h"
 #include "QtImageDecoder.h"
 #include "SharedPicture.h"
+#include "SvgDecoder.h"
 #include "TiffDecoder.h"
 #include "WmfRenderer.h"
 
@@ -76,6 +77,12 @@ void DecodeRaster(DecoderKind kind, const QString& path, std::int64_t memoryLimi
         return HandOver(DecodeTiff(file, memoryLimit));
     case DecoderKind::Webp:
         return HandOver(DecodeWebp(file, memoryLimit));
+    // The SVG's own path: it may draw files that lie in its folder or below.
+    case DecoderKind::Svg: {
+        const LoadedPicture svg = RenderSvg(file, path, memoryLimit);
+        HandOver(svg.Image);
+        return HandOverDrawing(svg.Drawing->Pdf, svg.Drawing->PageSize);
+    }
     case DecoderKind::Heif:
         return HandOver(DecodeHeif(file, memoryLimit));
     case DecoderKind::Emf:

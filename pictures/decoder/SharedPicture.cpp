@@ -12,8 +12,9 @@
 
 namespace {
 
-// The memory file's pixels, once mapped.
+// The memory file's pixels, once mapped, and where they end in the file.
 uchar* SharedPixels = nullptr;
+off_t PixelsEnd = 0;
 
 } // namespace
 
@@ -31,6 +32,7 @@ QImage SharedPictureImage(QSize size, QImage::Format format) {
                                static_cast<std::uint32_t>(size.height())};
     std::memcpy(file, &header, sizeof header);
     SharedPixels = static_cast<uchar*>(file) + PixelsOffset;
+    PixelsEnd = fileSize;
     return QImage(SharedPixels, size.width(), size.height(), bytesPerLine, format);
 }
 
@@ -54,6 +56,15 @@ void HandOver(const QImage& picture) {
     const auto rowBytes = static_cast<std::size_t>(shared.bytesPerLine());
     for (int y = 0; y < picture.height(); ++y)
         std::memcpy(shared.scanLine(y), picture.constScanLine(y), rowBytes);
+}
+
+void HandOverDrawing(const QByteArray& pdf, QSizeF pageSize) {
+    using namespace DecoderProtocol;
+    if (SharedPixels == nullptr) throw std::logic_error("a drawing without its picture");
+    const DrawingHeader header{static_cast<std::uint64_t>(pdf.size()), pageSize.width(), pageSize.height()};
+    if (::pwrite(PictureDescriptor, pdf.constData(), static_cast<std::size_t>(pdf.size()), PixelsEnd) != pdf.size() ||
+        ::pwrite(PictureDescriptor, &header, sizeof header, DrawingHeaderOffset) != sizeof header)
+        throw std::bad_alloc();
 }
 
 void WriteReason(const char* reason) {

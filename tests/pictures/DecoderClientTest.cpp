@@ -54,7 +54,8 @@ protected:
 TEST_F(DecoderClient, ReadsThePictureTheDecoderSends) {
     const QList<QRgb> pixels{0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff, 0xff000000, 0xff123456};
     const QImage picture = RunDecoder(StandIn(R"(cat "$2" >&3)"), Write("answer", Answer(3, 2, Pixels(pixels))),
-                                      DecoderKind::Wmf, MetafileMemoryLimit);
+                                      DecoderKind::Wmf, MetafileMemoryLimit)
+                               .Image;
     ASSERT_EQ(picture.size(), QSize(3, 2));
     EXPECT_EQ(picture.format(), QImage::Format_RGB32);
     for (int i = 0; i < 6; ++i)
@@ -126,7 +127,8 @@ TEST_F(DecoderClient, DecoderRunsWithoutCoreDumpsAndUnderAnAddressSpaceLimit) {
 #endif
     const QByteArray script = R"sh([ "$(ulimit -v)" != unlimited ] && [ "$(ulimit -c)" = 0 ] && cat "$2" >&3)sh";
     const QImage picture = RunDecoder(StandIn(script), Write("answer", Answer(1, 1, Pixels({0xff000000}))),
-                                      DecoderKind::Emf, MetafileMemoryLimit);
+                                      DecoderKind::Emf, MetafileMemoryLimit)
+                               .Image;
     EXPECT_EQ(picture.size(), QSize(1, 1));
 }
 

@@ -43,7 +43,7 @@ TEST_P(MetafileCorpus, LoadsWithItsDeclaredSizeOrIsRefused) {
         EXPECT_THROW(DecodeInDecoder(CorpusPath(c.File), KindOf(c.File), MetafileMemoryLimit), PictureError);
         return;
     }
-    const QImage picture = DecodeInDecoder(CorpusPath(c.File), KindOf(c.File), MetafileMemoryLimit);
+    const QImage picture = DecodeInDecoder(CorpusPath(c.File), KindOf(c.File), MetafileMemoryLimit).Image;
     EXPECT_EQ(picture.format(), QImage::Format_RGB32);
     EXPECT_EQ(picture.size(), QSize(c.Width, c.Height));
     EXPECT_EQ(HasInk(picture), c.Draws);
@@ -143,7 +143,7 @@ TEST(MetafileCorpusNonPlaceable, TakesTheExtentOfTheDrawing) {
          {Range{"wmf/p0000001.wmf", {5288, 1500}, {5600, 1800}}, Range{"wmf/p0000016.wmf", {8000, 500}, {8300, 620}},
           Range{"wmf/text.wmf", {230, 300}, {400, 450}}}) {
         SCOPED_TRACE(r.File);
-        const QImage picture = DecodeInDecoder(CorpusPath(r.File), DecoderKind::Wmf, MetafileMemoryLimit);
+        const QImage picture = DecodeInDecoder(CorpusPath(r.File), DecoderKind::Wmf, MetafileMemoryLimit).Image;
         EXPECT_GE(picture.width(), r.Least.width());
         EXPECT_LE(picture.width(), r.Most.width());
         EXPECT_GE(picture.height(), r.Least.height());

@@ -28,7 +28,7 @@ using MetafileFiles = MetafileFixture;
 TEST_F(MetafileFiles, EmfFrameSetsTheSizeAndPlacesTheDrawing) {
     const QString path =
         Write("half.emf", MakeEmf(QRect(0, 0, 10000, 5000), QRect(50, 0, 51, 51), RedRightHalfRecords()));
-    const QImage picture = DecodeInDecoder(path, DecoderKind::Emf, MetafileMemoryLimit);
+    const QImage picture = DecodeInDecoder(path, DecoderKind::Emf, MetafileMemoryLimit).Image;
     ASSERT_EQ(picture.size(), QSize(100, 50));
     EXPECT_EQ(picture.pixel(25, 25), White);
     EXPECT_EQ(picture.pixel(75, 25), Red);
@@ -39,7 +39,7 @@ TEST_F(MetafileFiles, EmfWithoutUsableFrameTakesTheBoundsOfItsDrawing) {
     for (const QRect& frame : {QRect(0, 0, 0, 0), QRect(0, 0, 1, 1), QRect(-20000, -20000, 10000, 10000)}) {
         SCOPED_TRACE(frame.width());
         const QString path = Write("bounds.emf", MakeEmf(frame, QRect(50, 0, 51, 51), RedRightHalfRecords()));
-        const QImage picture = DecodeInDecoder(path, DecoderKind::Emf, MetafileMemoryLimit);
+        const QImage picture = DecodeInDecoder(path, DecoderKind::Emf, MetafileMemoryLimit).Image;
         ASSERT_EQ(picture.size(), QSize(51, 51));
         EXPECT_EQ(picture.pixel(25, 25), Red);
     }
@@ -124,7 +124,8 @@ TEST_F(MetafileFiles, PlaceableWmfWindowFillsItsFrame) {
     records += RedBrushNoPen();
     records += WmfRecord(MetaRectangle, {500, 1000, 0, 500}); // bottom, right, top, left
     const QImage picture = DecodeInDecoder(Write("window.wmf", MakeWmf(QRect(0, 0, 1440, 720), 1440, records)),
-                                           DecoderKind::Wmf, MetafileMemoryLimit);
+                                           DecoderKind::Wmf, MetafileMemoryLimit)
+                               .Image;
     ASSERT_EQ(picture.size(), QSize(96, 48));
     EXPECT_EQ(picture.pixel(24, 24), White);
     EXPECT_EQ(picture.pixel(72, 24), Red);
@@ -135,7 +136,7 @@ TEST_F(MetafileFiles, WmfWithoutPlaceableHeaderTakesTheExtentOfItsDrawing) {
     QList<QByteArray> records = RedBrushNoPen();
     records += WmfRecord(MetaRectangle, {60, 110, 10, 10});
     const QImage picture =
-        DecodeInDecoder(Write("plain.wmf", MakeWmf(QRect(), 0, records)), DecoderKind::Wmf, MetafileMemoryLimit);
+        DecodeInDecoder(Write("plain.wmf", MakeWmf(QRect(), 0, records)), DecoderKind::Wmf, MetafileMemoryLimit).Image;
     EXPECT_NEAR(picture.width(), 100, 2);
     EXPECT_NEAR(picture.height(), 50, 2);
     EXPECT_EQ(picture.pixel(picture.width() / 2, picture.height() / 2), Red);
@@ -160,7 +161,8 @@ TEST_F(MetafileFiles, WmfBitmapIsDrawnTopUpInItsPlace) {
     stretch += TwoByTwoDib();
     qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(stretch.size() / 2), stretch.data());
     const QImage picture = DecodeInDecoder(Write("bitmap.wmf", MakeWmf(QRect(0, 0, 96, 48), 96, {stretch})),
-                                           DecoderKind::Wmf, MetafileMemoryLimit);
+                                           DecoderKind::Wmf, MetafileMemoryLimit)
+                               .Image;
     ASSERT_EQ(picture.size(), QSize(96, 48));
     EXPECT_EQ(picture.pixel(12, 12), Red);
     EXPECT_EQ(picture.pixel(36, 12), White);
@@ -178,7 +180,8 @@ TEST_F(MetafileFiles, WmfFloodFillStaysInsideItsBorder) {
                                     WmfRecord(MetaSelectObject, {1}),
                                     WmfRecord(MetaExtFloodFill, {0 /* FLOODFILLBORDER */, 0, 0 /* black */, 24, 45})};
     const QImage picture = DecodeInDecoder(Write("flood.wmf", MakeWmf(QRect(0, 0, 96, 48), 96, records)),
-                                           DecoderKind::Wmf, MetafileMemoryLimit);
+                                           DecoderKind::Wmf, MetafileMemoryLimit)
+                               .Image;
     EXPECT_EQ(picture.pixel(45, 24), Red);
     EXPECT_EQ(picture.pixel(5, 5), White);
     EXPECT_EQ(picture.pixel(90, 45), White);
