@@ -46,7 +46,7 @@ std::optional<DecoderKind> KindNamed(const char* name) {
     return std::nullopt;
 }
 
-// Draws a metafile straight into the memory file.
+// Draws a metafile straight into the memory file, its drawing beside it.
 void DrawMetafile(DecoderKind kind, const QString& path, std::int64_t memoryLimit, char* programName) {
     // Fonts come through Qt; no display is needed. Qt sees only the program's name, never the file's.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -59,8 +59,9 @@ void DrawMetafile(DecoderKind kind, const QString& path, std::int64_t memoryLimi
     } catch (const PictureError& error) {
         ThrowDamaged(error.what());
     }
-    QImage picture = kind == DecoderKind::Emf ? RenderEmf(file, memoryLimit) : RenderWmf(file, memoryLimit);
-    FinishPicture(picture);
+    MetafileDrawing drawing = kind == DecoderKind::Emf ? RenderEmf(file, memoryLimit) : RenderWmf(file, memoryLimit);
+    FinishPicture(drawing.Picture);
+    HandOverDrawing(drawing.Pdf, drawing.PageSize);
 }
 
 // Decodes a raster or SVG file with its library into the memory file: straight where the decoder makes its picture
