@@ -1,4 +1,5 @@
 #include "DecoderClient.h"
+#include "DrawingRenderer.h"
 #include "MetafileTestSupport.h"
 #include "PictureFile.h"
 
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr QRgb Red = 0xffff0000;
 constexpr QRgb White = 0xffffffff;
@@ -171,7 +174,7 @@ TEST_F(MetafileFiles, WmfBitmapIsDrawnTopUpInItsPlace) {
     EXPECT_EQ(picture.pixel(72, 24), White);
 }
 
-// A border fill stops at the anti-aliased outline of a rectangle.
+// A border fill stops at the anti-aliased outline of a rectangle, on the picture and in its drawing.
 TEST_F(MetafileFiles, WmfFloodFillStaysInsideItsBorder) {
     const QList<QByteArray> records{WmfRecord(MetaCreateBrushIndirect, {1 /* BS_NULL */, 0, 0, 0}),
                                     WmfRecord(MetaSelectObject, {0}),
@@ -179,12 +182,16 @@ TEST_F(MetafileFiles, WmfFloodFillStaysInsideItsBorder) {
                                     WmfRecord(MetaCreateBrushIndirect, {0, 0x00ff, 0, 0}),
                                     WmfRecord(MetaSelectObject, {1}),
                                     WmfRecord(MetaExtFloodFill, {0 /* FLOODFILLBORDER */, 0, 0 /* black */, 24, 45})};
-    const QImage picture = DecodeInDecoder(Write("flood.wmf", MakeWmf(QRect(0, 0, 96, 48), 96, records)),
-                                           DecoderKind::Wmf, MetafileMemoryLimit)
-                               .Image;
-    EXPECT_EQ(picture.pixel(45, 24), Red);
-    EXPECT_EQ(picture.pixel(5, 5), White);
-    EXPECT_EQ(picture.pixel(90, 45), White);
+    const LoadedPicture loaded = DecodeInDecoder(Write("flood.wmf", MakeWmf(QRect(0, 0, 96, 48), 96, records)),
+                                                 DecoderKind::Wmf, MetafileMemoryLimit);
+    ASSERT_TRUE(loaded.Drawing);
+    const QImage drawn =
+        DrawingRenderer(*loaded.Drawing, loaded.Image.size()).Render(loaded.Image.rect(), QSize(96, 48), 30s);
+    for (const QImage& picture : {loaded.Image, drawn}) {
+        EXPECT_EQ(picture.pixel(45, 24), Red);
+        EXPECT_EQ(picture.pixel(5, 5), White);
+        EXPECT_EQ(picture.pixel(90, 45), White);
+    }
 }
 
 } // namespace
