@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <limits>
 #include <stop_token>
 #include <thread>
 
@@ -18,13 +19,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// What a decoder puts in the memory file for a picture: the header, then from offset 64 the pixels as given.
-QByteArray Answer(std::uint32_t width, std::uint32_t height, const QByteArray& pixels) {
+// What a decoder puts in the memory file for a picture: the header, then from offset 64 the pixels as given, and
+// after them, for a drawing, the drawing's header at offset 16 and its bytes.
+QByteArray Answer(std::uint32_t width, std::uint32_t height, const QByteArray& pixels, std::uint64_t drawingBytes = 0,
+                  const QByteArray& drawing = {}, QSizeF page = {}) {
     QByteArray bytes("MZMF");
     bytes.append(reinterpret_cast<const char*>(&width), sizeof width);
     bytes.append(reinterpret_cast<const char*>(&height), sizeof height);
+    bytes.resize(16, '\0');
+    const double pageSides[] = {page.width(), page.height()};
+    bytes.append(reinterpret_cast<const char*>(&drawingBytes), sizeof drawingBytes);
+    bytes.append(reinterpret_cast<const char*>(pageSides), sizeof pageSides);
     bytes.resize(64, '\0');
-    return bytes + pixels;
+    return bytes + pixels + drawing;
 }
 
 QByteArray Pixels(const QList<QRgb>& pixels) {
@@ -41,9 +48,10 @@ protected:
     }
 
     // The error that loading raises: the stand-in gets the file as its path argument.
-    std::string ErrorOf(const DecoderCommand& command, const QByteArray& file = {}, std::stop_token stop = {}) {
+    std::string ErrorOf(const DecoderCommand& command, const QByteArray& file = {}, std::stop_token stop = {},
+                        DecoderKind kind = DecoderKind::Emf) {
         try {
-            RunDecoder(command, Write("picture.emf", file), DecoderKind::Emf, MetafileMemoryLimit, std::move(stop));
+            RunDecoder(command, Write("picture.emf", file), kind, MetafileMemoryLimit, std::move(stop));
         } catch (const PictureError& e) {
             return e.what();
         }
@@ -60,6 +68,20 @@ TEST_F(DecoderClient, ReadsThePictureTheDecoderSends) {
     EXPECT_EQ(picture.format(), QImage::Format_RGB32);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(picture.pixel(i % 3, i / 3), pixels[i]) << i;
+}
+
+TEST_F(DecoderClient, ReadsTheDrawingBesideThePicture) {
+    const QByteArray pdf = "%PDF-1.4 a drawing";
+    const LoadedPicture picture =
+        RunDecoder(StandIn(R"(cat "$2" >&3)"),
+                   Write("answer", Answer(1, 1, Pixels({0xff000000}), pdf.size(), pdf, QSizeF(0.75, 0.75))),
+                   DecoderKind::Svg, MetafileMemoryLimit);
+    EXPECT_EQ(picture.Image.size(), QSize(1, 1));
+    EXPECT_EQ(picture.Image.pixel(0, 0), 0xff000000);
+    ASSERT_TRUE(picture.Drawing);
+    EXPECT_EQ(picture.Drawing->Pdf, pdf);
+    EXPECT_EQ(picture.Drawing->PageSize, QSizeF(0.75, 0.75));
+    EXPECT_EQ(picture.Drawing->PageIndex, 0);
 }
 
 TEST_F(DecoderClient, MalformedAnswersAreErrors) {
@@ -79,6 +101,16 @@ TEST_F(DecoderClient, MalformedAnswersAreErrors) {
         {"no pixels", Answer(0, 2, {}), "the picture has no pixels"},
         // Refused from the header alone: taking it at its word would need 40 GB.
         {"over the limit", Answer(100000, 100000, fourPixels), "the picture is too large for the memory limit"},
+        {"drawing cut short", Answer(2, 2, fourPixels, 10, "%PDF"), "the decoder's answer was cut short"},
+        {"more than the drawing", Answer(2, 2, fourPixels, 4, "%PDF-1.4", {3, 3}),
+         "the decoder sent more than the picture"},
+        {"drawing without a page", Answer(2, 2, fourPixels, 4, "%PDF"), "the decoder's drawing has no size"},
+        {"drawing on an endless page",
+         Answer(2, 2, fourPixels, 4, "%PDF", {3, std::numeric_limits<double>::infinity()}),
+         "the decoder's drawing has no size"},
+        // Refused from the header alone, before reading or allocating it.
+        {"drawing over the limit", Answer(2, 2, fourPixels, std::uint64_t{MetafileMemoryLimit} + 1, "%PDF", {3, 3}),
+         "the decoder's drawing is larger than the memory limit"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ErrorOf(echo, c.Answer), c.Error) << c.Case;
@@ -103,6 +135,9 @@ TEST_F(DecoderClient, RefusalsAndCrashesAreErrors) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ErrorOf(StandIn(c.Script)), c.Error) << c.Script.constData();
+    // An SVG goes to the decoder as its own kind: librsvg's fault there ends only the decoder.
+    EXPECT_EQ(ErrorOf(StandIn(R"([ "$1" = svg ] && kill -SEGV $$; exit 2)"), {}, {}, DecoderKind::Svg),
+              "the decoder crashed");
     const DecoderCommand missing{Dir.filePath("no-such-decoder"), 10s, 10};
     EXPECT_EQ(ErrorOf(missing), "the decoder cannot be started");
 }
