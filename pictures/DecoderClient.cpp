@@ -119,8 +119,13 @@ LoadedPicture MapPicture(int descriptor, std::int64_t memoryLimit) {
             throw PictureError("the decoder's drawing has no size");
         auto drawing = std::make_shared<VectorDrawing>();
         drawing->Pdf = QByteArray(static_cast<qsizetype>(drawingBytes), Qt::Uninitialized);
-        if (::pread(descriptor, drawing->Pdf.data(), static_cast<std::size_t>(drawingBytes), size) != drawingBytes)
-            throw PictureError("the decoder's answer cannot be read");
+        // A single read ends short of 2 GiB.
+        for (off_t read = 0; read < drawingBytes;) {
+            const ssize_t part = ::pread(descriptor, drawing->Pdf.data() + read,
+                                         static_cast<std::size_t>(drawingBytes - read), size + read);
+            if (part <= 0) throw PictureError("the decoder's answer cannot be read");
+            read += part;
+        }
         drawing->PageSize = page;
         picture.Drawing = std::move(drawing);
     }

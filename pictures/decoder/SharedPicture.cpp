@@ -61,9 +61,15 @@ void HandOver(const QImage& picture) {
 void HandOverDrawing(const QByteArray& pdf, QSizeF pageSize) {
     using namespace DecoderProtocol;
     if (SharedPixels == nullptr) throw std::logic_error("a drawing without its picture");
+    // A single write ends short of 2 GiB.
+    for (qsizetype written = 0; written < pdf.size();) {
+        const ssize_t part = ::pwrite(PictureDescriptor, pdf.constData() + written,
+                                      static_cast<std::size_t>(pdf.size() - written), PixelsEnd + written);
+        if (part <= 0) throw std::bad_alloc();
+        written += part;
+    }
     const DrawingHeader header{static_cast<std::uint64_t>(pdf.size()), pageSize.width(), pageSize.height()};
-    if (::pwrite(PictureDescriptor, pdf.constData(), static_cast<std::size_t>(pdf.size()), PixelsEnd) != pdf.size() ||
-        ::pwrite(PictureDescriptor, &header, sizeof header, DrawingHeaderOffset) != sizeof header)
+    if (::pwrite(PictureDescriptor, &header, sizeof header, DrawingHeaderOffset) != sizeof header)
         throw std::bad_alloc();
 }
 
