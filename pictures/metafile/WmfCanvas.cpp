@@ -255,7 +255,7 @@ void WmfCanvas::Flood(const wmfFlood_t& flood) {
     Painter.save();
     Painter.setWorldTransform(QTransform());
     Painter.setClipping(false);
-    Painter.setCompositionMode(QPainter::CompositionMode_Source);
+    Painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     Painter.fillPath(runs, ColorOf(flood.dc->brush->lbColor));
     Painter.restore();
 }
@@ -330,11 +330,14 @@ void WmfCanvas::DrawRop(const wmfROP_Draw_t& rop) {
     case WHITENESS:
         Painter.fillRect(box, Qt::white);
         break;
+    // A page has no raster operations: inversions are left out there.
     case DSTINVERT:
+        if (OnPage) break;
         Painter.setCompositionMode(QPainter::RasterOp_NotDestination);
         Painter.fillRect(box, Qt::black);
         break;
     case PATINVERT:
+        if (OnPage) break;
         Painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         Painter.fillRect(box, BrushOf(rop.dc, toPicture));
         break;
@@ -347,7 +350,8 @@ void WmfCanvas::DrawBitmap(const wmfBMP_Draw_t& bitmap) {
     const auto* image = static_cast<const QImage*>(bitmap.bmp.data);
     if (image == nullptr) return;
     Prepare(bitmap.dc);
-    Painter.setCompositionMode(BitmapModeOf(bitmap.type));
+    // On a page, which has no raster operations, the bitmap is laid over what lies below.
+    if (!OnPage) Painter.setCompositionMode(BitmapModeOf(bitmap.type));
     const QRectF target(PointOf(bitmap.pt),
                         QSizeF(bitmap.crop.w * bitmap.pixel_width, bitmap.crop.h * bitmap.pixel_height));
     Painter.drawImage(target, *image, QRectF(bitmap.crop.x, bitmap.crop.y, bitmap.crop.w, bitmap.crop.h));
