@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <limits>
@@ -96,8 +97,8 @@ public:
 };
 
 // The picture in the memory file, once the decoder has exited: checked against its header and the memory limit,
-// and mapped as the bitmap's own memory.
-QImage MapPicture(int descriptor, std::int64_t memoryLimit) {
+// and mapped as the bitmap's own memory; a drawing beside it is read into memory of its own.
+LoadedPicture MapPicture(int descriptor, std::int64_t memoryLimit) {
     using namespace DecoderProtocol;
     // Sealed first, so that no process left holding the file can cut pages from under the bitmap. Not against
     // writing: a reader of the decoder's memory figures (in /proc) keeps its mapping alive for a moment after it ends.
@@ -106,21 +107,44 @@ QImage MapPicture(int descriptor, std::int64_t memoryLimit) {
     struct stat file {};
     if (::fstat(descriptor, &file) != 0) throw PictureError("the decoder's answer cannot be read");
     PictureHeader header{};
+    DrawingHeader drawingHeader{};
     if (file.st_size < static_cast<off_t>(PixelsOffset) ||
-        ::pread(descriptor, &header, sizeof header, 0) != sizeof header)
+        ::pread(descriptor, &header, sizeof header, 0) != sizeof header ||
+        ::pread(descriptor, &drawingHeader, sizeof drawingHeader, DrawingHeaderOffset) != sizeof drawingHeader)
         throw PictureError("the decoder's answer was cut short");
     if (header.Magic != Magic) throw PictureError("the decoder's answer is not a picture");
     CheckPictureSize(header.Width, header.Height, memoryLimit);
+    if (drawingHeader.Bytes > static_cast<std::uint64_t>(memoryLimit))
+        throw PictureError("the decoder's drawing is larger than the memory limit");
     const auto size = static_cast<off_t>(PixelsOffset + std::size_t{header.Width} * header.Height * 4);
-    if (file.st_size < size) throw PictureError("the decoder's answer was cut short");
-    if (file.st_size > size) throw PictureError("the decoder sent more than the picture");
+    const auto drawingBytes = static_cast<off_t>(drawingHeader.Bytes);
+    if (file.st_size < size + drawingBytes) throw PictureError("the decoder's answer was cut short");
+    if (file.st_size > size + drawingBytes) throw PictureError("the decoder sent more than the picture");
+    LoadedPicture picture;
+    if (drawingBytes > 0) {
+        const QSizeF page(drawingHeader.PageWidth, drawingHeader.PageHeight);
+        if (!std::isfinite(page.width()) || !std::isfinite(page.height()) || page.isEmpty())
+            throw PictureError("the decoder's drawing has no size");
+        auto drawing = std::make_shared<VectorDrawing>();
+        drawing->Pdf = QByteArray(static_cast<qsizetype>(drawingBytes), Qt::Uninitialized);
+        // A single read ends short of 2 GiB.
+        for (off_t read = 0; read < drawingBytes;) {
+            const ssize_t part = ::pread(descriptor, drawing->Pdf.data() + read,
+                                         static_cast<std::size_t>(drawingBytes - read), size + read);
+            if (part <= 0) throw PictureError("the decoder's answer cannot be read");
+            read += part;
+        }
+        drawing->PageSize = page;
+        picture.Drawing = std::move(drawing);
+    }
     // Private: the program's own drawing on the bitmap copies just the pages it touches.
     void* start = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE, descriptor, 0);
     if (start == MAP_FAILED) throw PictureError("not enough memory for the picture");
     auto* mapping = new Mapping{start, static_cast<std::size_t>(size)};
-    QImage picture(static_cast<uchar*>(start) + PixelsOffset, static_cast<int>(header.Width),
-                   static_cast<int>(header.Height), qsizetype{header.Width} * 4, QImage::Format_RGB32, Unmap, mapping);
-    if (picture.isNull()) {
+    picture.Image =
+        QImage(static_cast<uchar*>(start) + PixelsOffset, static_cast<int>(header.Width),
+               static_cast<int>(header.Height), qsizetype{header.Width} * 4, QImage::Format_RGB32, Unmap, mapping);
+    if (picture.Image.isNull()) {
         Unmap(mapping);
         throw PictureError("not enough memory for the picture");
     }
@@ -310,10 +334,10 @@ DecoderCommand DefaultDecoderCommand() {
     return {DecoderProgram(), std::chrono::seconds(60), 30};
 }
 
-QImage RunDecoder(const DecoderCommand& command, const QString& path, DecoderKind kind, std::int64_t memoryLimit,
-                  std::stop_token stop) {
+LoadedPicture RunDecoder(const DecoderCommand& command, const QString& path, DecoderKind kind, std::int64_t memoryLimit,
+                         std::stop_token stop) {
     if (stop.stop_requested()) throw PictureError("cancelled");
-    QImage picture;
+    LoadedPicture picture;
     {
         const std::unique_ptr<DecoderProcess> decoder = ReadyDecoder(command, memoryLimit);
         decoder->Send(Request(kind, path, memoryLimit));
@@ -324,6 +348,6 @@ QImage RunDecoder(const DecoderCommand& command, const QString& path, DecoderKin
     return picture;
 }
 
-QImage DecodeInDecoder(const QString& path, DecoderKind kind, std::int64_t memoryLimit, std::stop_token stop) {
+LoadedPicture DecodeInDecoder(const QString& path, DecoderKind kind, std::int64_t memoryLimit, std::stop_token stop) {
     return RunDecoder(DefaultDecoderCommand(), path, kind, memoryLimit, std::move(stop));
 }

@@ -19,5 +19,5 @@ struct DecoderCommand {
 DecoderCommand DefaultDecoderCommand();
 
 // DecodeInDecoder, running the given command.
-QImage RunDecoder(const DecoderCommand& command, const QString& path, DecoderKind kind, std::int64_t memoryLimit,
-                  std::stop_token stop = {});
+LoadedPicture RunDecoder(const DecoderCommand& command, const QString& path, DecoderKind kind, std::int64_t memoryLimit,
+                         std::stop_token stop = {});

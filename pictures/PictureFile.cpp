@@ -5,7 +5,6 @@
 #include "HugePages.h"
 #include "IcoDecoder.h"
 #include "JpegDecoder.h"
-#include "SvgDecoder.h"
 #include "pdf/PdfReader.h"
 
 #include <QFile>
@@ -32,12 +31,13 @@ LoadedPicture LoadJpeg(const QString& path, const PageChoice&, std::int64_t memo
 // A format whose third-party decoder reads hostile data: read by the decoder program, whose fault ends only itself.
 template <DecoderKind Kind>
 LoadedPicture LoadInDecoder(const QString& path, const PageChoice&, std::int64_t memoryLimit, std::stop_token stop) {
-    return {DecodeInDecoder(path, Kind, memoryLimit, std::move(stop)), {}};
+    return DecodeInDecoder(path, Kind, memoryLimit, std::move(stop));
 }
 
-// Drawn here, since its drawing goes to the printer as a PDF page beside its bitmap at 96 pixels per inch.
-LoadedPicture LoadSvg(const QString& path, const PageChoice&, std::int64_t memoryLimit, std::stop_token) {
-    LoadedPicture picture = RenderSvg(ReadPictureBytes(path, memoryLimit), path, memoryLimit);
+// Drawn to the physical size its author gave it.
+LoadedPicture LoadSvg(const QString& path, const PageChoice&, std::int64_t memoryLimit, std::stop_token stop) {
+    LoadedPicture picture = DecodeInDecoder(path, DecoderKind::Svg, memoryLimit, std::move(stop));
+    if (!picture.Drawing) throw PictureError("the decoder sent no drawing");
     picture.TrueSize = picture.Drawing->PageSize;
     return picture;
 }

@@ -42,7 +42,7 @@ bool IsPictureFileName(const QString& path);
 
 // Loads a JPEG, BMP, ICO, EMF, WMF, PNG, GIF, TIFF, WebP, SVG, HEIF or PDF file, chosen by the extension of its name
 // (any letter case); of a PDF document the first page, unless another is chosen (other kinds have one page only).
-// Every format but JPEG, BMP, ICO, SVG and PDF is read by the decoder program (see DecoderClient), which a stop
+// Every format but JPEG, BMP, ICO and PDF is read by the decoder program (see DecoderClient), which a stop
 // request ends at once.
 // Raises PictureError for any other extension, damaged or unsupported content, a picture over the limit, a fault
 // of the decoder program, or a stop request that ended it ("cancelled").

@@ -98,7 +98,7 @@ std::int64_t WholePixels(double pixels) {
     return static_cast<std::int64_t>(std::round(std::min(pixels, 1e12)));
 }
 
-// Draws the document stretched over the whole image; cairo's ARGB32 is Qt's premultiplied ARGB32.
+// Draws the document stretched over one tile of the image.
 void DrawTile(RsvgHandle* handle, QImage& image, QRect tile) {
     uchar* origin = image.scanLine(tile.y()) + std::size_t{4} * static_cast<std::size_t>(tile.x());
     const CairoSurface surface(cairo_image_surface_create_for_data(
@@ -114,35 +114,56 @@ void DrawTile(RsvgHandle* handle, QImage& image, QRect tile) {
     cairo_surface_flush(surface.get());
 }
 
+// The PDF document as cairo writes it, up to a length.
+struct BoundedPdf {
+    QByteArray Bytes;
+    std::int64_t Limit;
+    bool Exceeded = false;
+};
+
 cairo_status_t AppendTo(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<QByteArray*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    auto* pdf = static_cast<BoundedPdf*>(closure);
+    if (pdf->Bytes.size() + std::int64_t{length} > pdf->Limit) {
+        pdf->Exceeded = true;
+        return CAIRO_STATUS_WRITE_ERROR;
+    }
+    pdf->Bytes.append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
 }
 
-// The document drawn on a PDF page the size of the picture, one pixel being 1/96 inch, so the page and the picture
-// cover the same area; text, paths and embedded images stay what they are.
-std::shared_ptr<const VectorDrawing> DrawAsPdf(RsvgHandle* handle, QSize pixels) {
-    auto drawing = std::make_shared<VectorDrawing>();
-    drawing->PageSize = QSizeF(pixels) * (PointsPerInch / PixelsPerInch);
+} // namespace
+
+void DrawSvgDocument(RsvgHandle* handle, QImage& image) {
+    for (int y = 0; y < image.height(); y += LargestTile)
+        for (int x = 0; x < image.width(); x += LargestTile)
+            DrawTile(handle, image,
+                     QRect(x, y, std::min(LargestTile, image.width() - x), std::min(LargestTile, image.height() - y)));
+}
+
+QByteArray SvgDocumentAsPdf(RsvgHandle* handle, QSize pixels, std::int64_t memoryLimit) {
+    const QSizeF page = SvgPageSize(pixels);
+    BoundedPdf pdf{{}, memoryLimit};
     {
-        const CairoSurface surface(cairo_pdf_surface_create_for_stream(
-            AppendTo, &drawing->Pdf, drawing->PageSize.width(), drawing->PageSize.height()));
+        const CairoSurface surface(cairo_pdf_surface_create_for_stream(AppendTo, &pdf, page.width(), page.height()));
         const Cairo cairo(cairo_create(surface.get()));
         cairo_scale(cairo.get(), PointsPerInch / PixelsPerInch, PointsPerInch / PixelsPerInch);
         const RsvgRectangle viewport{0, 0, double(pixels.width()), double(pixels.height())};
         GError* error = nullptr;
         const bool drawn = rsvg_handle_render_document(handle, cairo.get(), &viewport, &error);
         const Error owner(error);
-        if (!drawn || cairo_status(cairo.get()) != CAIRO_STATUS_SUCCESS)
+        if (!drawn || (cairo_status(cairo.get()) != CAIRO_STATUS_SUCCESS && !pdf.Exceeded))
             throw PictureError("librsvg cannot draw the document");
         cairo_surface_finish(surface.get());
+        if (pdf.Exceeded) throw PictureError("the drawing is larger than the memory limit");
         if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
             throw PictureError("cairo cannot write the document as PDF");
     }
-    return drawing;
+    return pdf.Bytes;
 }
 
-} // namespace
+QSizeF SvgPageSize(QSize pixels) {
+    return QSizeF(pixels) * (PointsPerInch / PixelsPerInch);
+}
 
 LoadedPicture RenderSvg(const QByteArray& file, const QString& path, std::int64_t memoryLimit) {
     const Handle handle = ParseSvg(file, path);
@@ -150,16 +171,16 @@ LoadedPicture RenderSvg(const QByteArray& file, const QString& path, std::int64_
     const std::int64_t width = WholePixels(size.width()), height = WholePixels(size.height());
     CheckPictureSize(width, height, memoryLimit);
 
-    // Drawn over the paper, every pixel stays opaque.
+    // Drawn over the paper, every pixel stays opaque; cairo's ARGB32 is Qt's premultiplied ARGB32.
     QImage image = NewPictureImage(width, height, QImage::Format_ARGB32_Premultiplied, memoryLimit);
     image.fill(Qt::white);
-    for (int y = 0; y < image.height(); y += LargestTile)
-        for (int x = 0; x < image.width(); x += LargestTile)
-            DrawTile(handle.get(), image,
-                     QRect(x, y, std::min(LargestTile, image.width() - x), std::min(LargestTile, image.height() - y)));
+    DrawSvgDocument(handle.get(), image);
     image.reinterpretAsFormat(QImage::Format_RGB32);
+    auto drawing = std::make_shared<VectorDrawing>();
+    drawing->Pdf = SvgDocumentAsPdf(handle.get(), image.size(), memoryLimit);
+    drawing->PageSize = SvgPageSize(image.size());
     LoadedPicture picture;
-    picture.Drawing = DrawAsPdf(handle.get(), image.size());
+    picture.Drawing = std::move(drawing);
     picture.Image = std::move(image);
     return picture;
 }

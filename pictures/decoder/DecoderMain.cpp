@@ -8,6 +8,7 @@
 #include "Protocol.h"
 #include "QtImageDecoder.h"
 #include "SharedPicture.h"
+#include "SvgDecoder.h"
 #include "TiffDecoder.h"
 #include "WmfRenderer.h"
 
@@ -49,7 +50,7 @@ std::optional<DecoderKind> KindNamed(const char* name) {
     return std::nullopt;
 }
 
-// Draws a metafile straight into the memory file.
+// Draws a metafile straight into the memory file, its drawing beside it.
 void DrawMetafile(DecoderKind kind, const QString& path, std::int64_t memoryLimit, char* programName) {
     // Fonts come through Qt; no display is needed. Qt sees only the program's name, never the file's.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -62,8 +63,9 @@ void DrawMetafile(DecoderKind kind, const QString& path, std::int64_t memoryLimi
     } catch (const PictureError& error) {
         ThrowDamaged(error.what());
     }
-    QImage picture = kind == DecoderKind::Emf ? RenderEmf(file, memoryLimit) : RenderWmf(file, memoryLimit);
-    FinishPicture(picture);
+    MetafileDrawing drawing = kind == DecoderKind::Emf ? RenderEmf(file, memoryLimit) : RenderWmf(file, memoryLimit);
+    FinishPicture(drawing.Picture);
+    HandOverDrawing(drawing.Pdf, drawing.PageSize);
 }
 
 // Decodes a raster or SVG file with its library into the memory file: straight where the decoder makes its picture
@@ -80,6 +82,12 @@ void DecodeRaster(DecoderKind kind, const QString& path, std::int64_t memoryLimi
         return HandOver(DecodeTiff(file, memoryLimit));
     case DecoderKind::Webp:
         return HandOver(DecodeWebp(file, memoryLimit));
+    // The SVG's own path: it may draw files that lie in its folder or below.
+    case DecoderKind::Svg: {
+        const LoadedPicture svg = RenderSvg(file, path, memoryLimit);
+        HandOver(svg.Image);
+        return HandOverDrawing(svg.Drawing->Pdf, svg.Drawing->PageSize);
+    }
     case DecoderKind::Heif:
         return HandOver(DecodeHeif(file, memoryLimit));
     case DecoderKind::Emf:

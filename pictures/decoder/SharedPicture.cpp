@@ -14,8 +14,9 @@
 
 namespace {
 
-// The memory file's pixels, once mapped.
+// The memory file's pixels, once mapped, and where they end in the file.
 uchar* SharedPixels = nullptr;
+off_t PixelsEnd = 0;
 
 // Maps the memory file's pages in bulk beside the decoder that writes them, which would otherwise take a page fault
 // for each 4 KiB; joined before the file changes and as the program ends.
@@ -38,6 +39,7 @@ QImage SharedPictureImage(QSize size, QImage::Format format) {
                                static_cast<std::uint32_t>(size.height())};
     std::memcpy(file, &header, sizeof header);
     SharedPixels = static_cast<uchar*>(file) + PixelsOffset;
+    PixelsEnd = fileSize;
     try {
         Prefault = std::jthread(
             [file, fileSize] { ::madvise(file, static_cast<std::size_t>(fileSize), MADV_POPULATE_WRITE); });
@@ -67,6 +69,21 @@ void HandOver(const QImage& picture) {
     const auto rowBytes = static_cast<std::size_t>(shared.bytesPerLine());
     for (int y = 0; y < picture.height(); ++y)
         std::memcpy(shared.scanLine(y), picture.constScanLine(y), rowBytes);
+}
+
+void HandOverDrawing(const QByteArray& pdf, QSizeF pageSize) {
+    using namespace DecoderProtocol;
+    if (SharedPixels == nullptr) throw std::logic_error("a drawing without its picture");
+    // A single write ends short of 2 GiB.
+    for (qsizetype written = 0; written < pdf.size();) {
+        const ssize_t part = ::pwrite(PictureDescriptor, pdf.constData() + written,
+                                      static_cast<std::size_t>(pdf.size() - written), PixelsEnd + written);
+        if (part <= 0) throw std::bad_alloc();
+        written += part;
+    }
+    const DrawingHeader header{static_cast<std::uint64_t>(pdf.size()), pageSize.width(), pageSize.height()};
+    if (::pwrite(PictureDescriptor, &header, sizeof header, DrawingHeaderOffset) != sizeof header)
+        throw std::bad_alloc();
 }
 
 void WriteReason(const char* reason) {

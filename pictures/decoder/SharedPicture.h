@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QSizeF>
 
 // The decoder's answer (see Protocol.h): the memory file that the program maps once the decoder has exited.
 
@@ -18,6 +20,10 @@ bool IsSharedPicture(const QImage& picture);
 
 // Puts an RGB32 picture into the memory file, unless it lies there already.
 void HandOver(const QImage& picture);
+
+// Puts a drawing's PDF document, whose page measures pageSize points, beside the picture in the memory file.
+// Raises std::bad_alloc when the memory is not there.
+void HandOverDrawing(const QByteArray& pdf, QSizeF pageSize);
 
 // Leaves the reason for a refusal in the memory file in place of a picture.
 void WriteReason(const char* reason);

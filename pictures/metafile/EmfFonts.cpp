@@ -1,6 +1,5 @@
 #include "EmfFonts.h"
 
-
 namespace {
 
 constexpr std::uint32_t SelectObject = 37;

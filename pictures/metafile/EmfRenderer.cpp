@@ -5,9 +5,9 @@
 #include "EmfSymbolText.h"
 #include "Failure.h"
 #include "Picture.h"
+#include "SvgDecoder.h"
 
 #include <QtEndian>
-#include <cairo.h>
 #include <cstdlib>
 #include <emf2svg.h>
 #include <gio/gio.h>
@@ -24,8 +24,6 @@ template <typename T, auto Free> struct Deleter {
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
-using CairoSurface = std::unique_ptr<cairo_surface_t, Deleter<cairo_surface_t, cairo_surface_destroy>>;
-using Cairo = std::unique_ptr<cairo_t, Deleter<cairo_t, cairo_destroy>>;
 using Stream = std::unique_ptr<GInputStream, Deleter<GInputStream, g_object_unref>>;
 using Handle = std::unique_ptr<RsvgHandle, Deleter<RsvgHandle, g_object_unref>>;
 using Error = std::unique_ptr<GError, Deleter<GError, g_error_free>>;
@@ -133,34 +131,24 @@ QByteArray SvgDocument(const QByteArray& elements, const QRectF& frame, QSize si
            elements + "</svg>\n";
 }
 
-void DrawSvg(const QByteArray& svg, QImage& picture) {
+Handle ReadSvg(const QByteArray& svg) {
     // The converter embeds bitmaps as long data URLs, past the parser's default limits.
     const Stream stream(g_memory_input_stream_new_from_data(svg.constData(), svg.size(), nullptr));
     GError* error = nullptr;
-    const Handle handle(
-        rsvg_handle_new_from_stream_sync(stream.get(), nullptr, RSVG_HANDLE_FLAG_UNLIMITED, nullptr, &error));
+    Handle handle(rsvg_handle_new_from_stream_sync(stream.get(), nullptr, RSVG_HANDLE_FLAG_UNLIMITED, nullptr, &error));
     const Error parseError(error);
     if (!handle) ThrowDamaged("the converted drawing is not valid SVG");
-
-    const CairoSurface surface(cairo_image_surface_create_for_data(picture.bits(), CAIRO_FORMAT_ARGB32, picture.width(),
-                                                                   picture.height(),
-                                                                   static_cast<int>(picture.bytesPerLine())));
-    const Cairo cairo(cairo_create(surface.get()));
-    const RsvgRectangle viewport{0, 0, double(picture.width()), double(picture.height())};
-    error = nullptr;
-    const bool drawn = rsvg_handle_render_document(handle.get(), cairo.get(), &viewport, &error);
-    const Error drawError(error);
-    if (!drawn) ThrowDamaged("the converted drawing cannot be drawn");
-    cairo_surface_flush(surface.get());
+    return handle;
 }
 
 } // namespace
 
-QImage RenderEmf(const QByteArray& file, std::int64_t memoryLimit) {
+MetafileDrawing RenderEmf(const QByteArray& file, std::int64_t memoryLimit) {
     const EmfFile emf = ReadEmf(file, memoryLimit);
-    const QByteArray svg = SvgDocument(ConvertRecords(ForConverter(emf.Records)), emf.Frame, emf.Size);
-    // Cairo's ARGB32 is Qt's premultiplied ARGB32; over opaque white every pixel stays opaque.
-    QImage picture = WhitePicture(emf.Size, QImage::Format_ARGB32_Premultiplied);
-    DrawSvg(svg, picture);
-    return picture;
+    const Handle svg = ReadSvg(SvgDocument(ConvertRecords(ForConverter(emf.Records)), emf.Frame, emf.Size));
+    // Over opaque white every pixel stays opaque.
+    MetafileDrawing drawing{WhitePicture(emf.Size, QImage::Format_ARGB32_Premultiplied), {}, SvgPageSize(emf.Size)};
+    DrawSvgDocument(svg.get(), drawing.Picture);
+    drawing.Pdf = SvgDocumentAsPdf(svg.get(), emf.Size, memoryLimit);
+    return drawing;
 }

@@ -1,8 +1,18 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <QSizeF>
 #include <cstdint>
+
+// A metafile drawn twice: on its picture (WhitePicture) and on the page of a one-page PDF document that covers the
+// same area, PageSize points, for screens and printers to draw from its vectors.
+struct MetafileDrawing {
+    QImage Picture;
+    QByteArray Pdf;
+    QSizeF PageSize;
+};
 
 // The pixel size of a picture that measures width x height pixels, each rounded to the nearest whole pixel.
 // Raises MetafileFailure: Damaged below one pixel, TooLarge past the memory limit or the largest drawing surface.

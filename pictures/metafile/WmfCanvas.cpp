@@ -57,14 +57,14 @@ Qt::PenStyle PenStyleOf(int style) {
     }
 }
 
-QPen PenOf(const wmfDC* dc, const QTransform& toPicture) {
+QPen PenOf(const wmfDC* dc, const QTransform& toPicture, double thinnest) {
     const wmfPen& pen = *dc->pen;
     const int style = pen.lopnStyle & PS_STYLE_MASK;
     if (style == PS_NULL) return Qt::NoPen;
     QPen result(ColorOf(pen.lopnColor));
     result.setStyle(PenStyleOf(style));
-    // Windows draws no line thinner than a pixel; Qt's width 0 is exactly one pixel wide.
-    result.setWidthF(pen.width * ScaleOf(toPicture) < 1 ? 0 : pen.width);
+    // Windows draws no line thinner than a pixel.
+    result.setWidthF(pen.width * ScaleOf(toPicture) < 1 ? thinnest : pen.width);
     const int cap = pen.lopnStyle & PS_ENDCAP_MASK;
     result.setCapStyle(cap == PS_ENDCAP_SQUARE ? Qt::SquareCap : cap == PS_ENDCAP_FLAT ? Qt::FlatCap : Qt::RoundCap);
     const int join = pen.lopnStyle & PS_JOIN_MASK;
@@ -182,9 +182,22 @@ int ColorDistance(QRgb a, QRgb b) {
 
 } // namespace
 
-WmfCanvas::WmfCanvas(QImage& picture, WmfMapping mapping) : Picture(picture), Mapping(mapping), Painter(&picture) {
+WmfCanvas::WmfCanvas(QImage& picture, WmfMapping mapping)
+    : Picture(picture), OnPage(false), Mapping(mapping), Painter(&picture) {
     // Bitmaps are stretched without smoothing, as Windows stretches them by default.
     Painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+}
+
+WmfCanvas::WmfCanvas(QPaintDevice& page, const QImage& picture, WmfMapping mapping)
+    : Picture(picture), OnPage(true), Mapping(mapping), Painter(&page) {
+    Painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    Painter.setWindow(picture.rect());
+    Painter.setViewport(0, 0, page.width(), page.height());
+}
+
+double WmfCanvas::ThinnestPen(const QTransform& toPicture) const {
+    // On the picture, Qt's width 0 is exactly one pixel wide; on a page, that is one of its device's dots.
+    return OnPage ? 1 / ScaleOf(toPicture) : 0;
 }
 
 QTransform WmfCanvas::Prepare(const wmfDC* dc) {
@@ -198,7 +211,7 @@ void WmfCanvas::Paint(const wmfDC* dc, QPainterPath path, bool fill) {
     const QTransform toPicture = Prepare(dc);
     path.setFillRule(dc->polyfillmode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
     if (fill && dc->brush->lbStyle == BS_HATCHED && dc->bgmode == OPAQUE) Painter.fillPath(path, ColorOf(dc->bgcolor));
-    Painter.setPen(PenOf(dc, toPicture));
+    Painter.setPen(PenOf(dc, toPicture, ThinnestPen(toPicture)));
     Painter.setBrush(fill ? BrushOf(dc, toPicture) : Qt::NoBrush);
     Painter.drawPath(path);
 }
@@ -215,20 +228,36 @@ void WmfCanvas::Flood(const wmfFlood_t& flood) {
         if (flood.type == FLOODFILLSURFACE) return (pixel | 0xff000000u) == colour;
         return 3 * ColorDistance(pixel, seedColour) < ColorDistance(pixel, colour);
     };
-    const QRgb paint = ColorOf(flood.dc->brush->lbColor).rgb();
-    std::vector<bool> seen(static_cast<std::size_t>(Picture.width()) * Picture.height());
+    std::vector<bool> flooded(static_cast<std::size_t>(Picture.width()) * Picture.height());
+    const auto index = [&](QPoint p) { return static_cast<std::size_t>(p.y()) * Picture.width() + p.x(); };
+    QRect reached(seed, seed);
     std::vector<QPoint> pending{seed};
     while (!pending.empty()) {
         const QPoint p = pending.back();
         pending.pop_back();
-        if (!Picture.rect().contains(p)) continue;
-        const std::size_t index = static_cast<std::size_t>(p.y()) * Picture.width() + p.x();
-        auto* row = reinterpret_cast<QRgb*>(Picture.scanLine(p.y()));
-        if (seen[index] || !inside(row[p.x()])) continue;
-        seen[index] = true;
-        row[p.x()] = paint;
+        if (!Picture.rect().contains(p) || flooded[index(p)] ||
+            !inside(reinterpret_cast<const QRgb*>(Picture.constScanLine(p.y()))[p.x()]))
+            continue;
+        flooded[index(p)] = true;
+        reached |= QRect(p, p);
         pending.insert(pending.end(), {p + QPoint(1, 0), p - QPoint(1, 0), p + QPoint(0, 1), p - QPoint(0, 1)});
     }
+    // Painted as runs of whole pixels, which cover them exactly, whatever the clip.
+    QPainterPath runs;
+    for (int y = reached.top(); y <= reached.bottom(); ++y)
+        for (int x = reached.left(); x <= reached.right(); ++x) {
+            if (!flooded[index({x, y})]) continue;
+            const int first = x;
+            while (x <= reached.right() && flooded[index({x, y})])
+                ++x;
+            runs.addRect(QRect(first, y, x - first, 1));
+        }
+    Painter.save();
+    Painter.setWorldTransform(QTransform());
+    Painter.setClipping(false);
+    Painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    Painter.fillPath(runs, ColorOf(flood.dc->brush->lbColor));
+    Painter.restore();
 }
 
 void WmfCanvas::DrawPixel(const wmfDrawPixel_t& pixel) {
@@ -301,11 +330,14 @@ void WmfCanvas::DrawRop(const wmfROP_Draw_t& rop) {
     case WHITENESS:
         Painter.fillRect(box, Qt::white);
         break;
+    // A page has no raster operations: inversions are left out there.
     case DSTINVERT:
+        if (OnPage) break;
         Painter.setCompositionMode(QPainter::RasterOp_NotDestination);
         Painter.fillRect(box, Qt::black);
         break;
     case PATINVERT:
+        if (OnPage) break;
         Painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         Painter.fillRect(box, BrushOf(rop.dc, toPicture));
         break;
@@ -318,7 +350,8 @@ void WmfCanvas::DrawBitmap(const wmfBMP_Draw_t& bitmap) {
     const auto* image = static_cast<const QImage*>(bitmap.bmp.data);
     if (image == nullptr) return;
     Prepare(bitmap.dc);
-    Painter.setCompositionMode(BitmapModeOf(bitmap.type));
+    // On a page, which has no raster operations, the bitmap is laid over what lies below.
+    if (!OnPage) Painter.setCompositionMode(BitmapModeOf(bitmap.type));
     const QRectF target(PointOf(bitmap.pt),
                         QSizeF(bitmap.crop.w * bitmap.pixel_width, bitmap.crop.h * bitmap.pixel_height));
     Painter.drawImage(target, *image, QRectF(bitmap.crop.x, bitmap.crop.y, bitmap.crop.w, bitmap.crop.h));
@@ -388,7 +421,8 @@ void Ignore(wmfAPI*) {}
 void IgnoreUserData(wmfAPI*, wmfUserData_t*) {}
 
 template <typename Argument, void (WmfCanvas::*Method)(const Argument&)> void Forward(wmfAPI* api, Argument* argument) {
-    (static_cast<WmfCanvas*>(api->device_data)->*Method)(*argument);
+    for (WmfCanvas* canvas : *static_cast<const WmfCanvases*>(api->device_data))
+        (canvas->*Method)(*argument);
 }
 
 } // namespace

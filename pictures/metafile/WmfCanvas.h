@@ -4,14 +4,25 @@
 
 #include "WmfApi.h"
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
+#include <vector>
 
-// The device layer that libwmf's player draws through: each call paints on the picture with Qt, anti-aliased.
-// The player finds the canvas through its API's device data.
+class WmfCanvas;
+// The canvases one play draws on: the player finds them through its API's device data and hands each call to every
+// one in turn.
+using WmfCanvases = std::vector<WmfCanvas*>;
+
+// The device layer that libwmf's player draws through: each call paints with Qt, anti-aliased, on the picture or on
+// a page that covers the same area.
 class WmfCanvas {
 public:
+    // Paints the picture's pixels.
     WmfCanvas(QImage& picture, WmfMapping mapping);
+    // Paints the same drawing on a page (a PDF document's), stretched over all of it. Flood fills look at the
+    // picture's pixels, so this canvas comes before the picture's in WmfCanvases.
+    WmfCanvas(QPaintDevice& page, const QImage& picture, WmfMapping mapping);
 
     // The functions the player calls; set as the API's function reference.
     static const wmfFunctionReference Functions;
@@ -39,8 +50,11 @@ private:
     QTransform Prepare(const wmfDC* dc);
     // Fills (when asked) with the brush and outlines with the pen of dc.
     void Paint(const wmfDC* dc, QPainterPath path, bool fill);
+    // The width of a pen that Windows draws one pixel wide.
+    double ThinnestPen(const QTransform& toPicture) const;
 
-    QImage& Picture;
+    const QImage& Picture;
+    bool OnPage;
     WmfMapping Mapping;
     QPainter Painter;
 };

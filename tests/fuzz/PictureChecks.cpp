@@ -28,7 +28,8 @@ void LoadMetafileInput(const QByteArray& bytes, const QString& extension) {
     command.CpuSeconds = 5;
     try {
         CheckDecoded(
-            RunDecoder(command, path, extension == u"emf" ? DecoderKind::Emf : DecoderKind::Wmf, FuzzMemoryLimit));
+            RunDecoder(command, path, extension == u"emf" ? DecoderKind::Emf : DecoderKind::Wmf, FuzzMemoryLimit)
+                .Image);
     } catch (const PictureError&) {
     }
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <limits>
 #include <stop_token>
 #include <thread>
 
@@ -23,13 +24,19 @@ constexpr char RequestAsArguments[] =
     "{ IFS= read -r -d '' kind && IFS= read -r -d '' path && IFS= read -r -d '' limit; "
     "} || exit 2\nset -- \"$kind\" \"$path\" \"$limit\"\n";
 
-// What a decoder puts in the memory file for a picture: the header, then from offset 64 the pixels as given.
-QByteArray Answer(std::uint32_t width, std::uint32_t height, const QByteArray& pixels) {
+// What a decoder puts in the memory file for a picture: the header, then from offset 64 the pixels as given, and
+// after them, for a drawing, the drawing's header at offset 16 and its bytes.
+QByteArray Answer(std::uint32_t width, std::uint32_t height, const QByteArray& pixels, std::uint64_t drawingBytes = 0,
+                  const QByteArray& drawing = {}, QSizeF page = {}) {
     QByteArray bytes("MZMF");
     bytes.append(reinterpret_cast<const char*>(&width), sizeof width);
     bytes.append(reinterpret_cast<const char*>(&height), sizeof height);
+    bytes.resize(16, '\0');
+    const double pageSides[] = {page.width(), page.height()};
+    bytes.append(reinterpret_cast<const char*>(&drawingBytes), sizeof drawingBytes);
+    bytes.append(reinterpret_cast<const char*>(pageSides), sizeof pageSides);
     bytes.resize(64, '\0');
-    return bytes + pixels;
+    return bytes + pixels + drawing;
 }
 
 QByteArray Pixels(const QList<QRgb>& pixels) {
@@ -46,9 +53,10 @@ protected:
     }
 
     // The error that loading raises: the stand-in gets the file as its path argument.
-    std::string ErrorOf(const DecoderCommand& command, const QByteArray& file = {}, std::stop_token stop = {}) {
+    std::string ErrorOf(const DecoderCommand& command, const QByteArray& file = {}, std::stop_token stop = {},
+                        DecoderKind kind = DecoderKind::Emf) {
         try {
-            RunDecoder(command, Write("picture.emf", file), DecoderKind::Emf, MetafileMemoryLimit, std::move(stop));
+            RunDecoder(command, Write("picture.emf", file), kind, MetafileMemoryLimit, std::move(stop));
         } catch (const PictureError& e) {
             return e.what();
         }
@@ -59,11 +67,26 @@ protected:
 TEST_F(DecoderClient, ReadsThePictureTheDecoderSends) {
     const QList<QRgb> pixels{0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffffff, 0xff000000, 0xff123456};
     const QImage picture = RunDecoder(StandIn(R"(cat "$2" >&3)"), Write("answer", Answer(3, 2, Pixels(pixels))),
-                                      DecoderKind::Wmf, MetafileMemoryLimit);
+                                      DecoderKind::Wmf, MetafileMemoryLimit)
+                               .Image;
     ASSERT_EQ(picture.size(), QSize(3, 2));
     EXPECT_EQ(picture.format(), QImage::Format_RGB32);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(picture.pixel(i % 3, i / 3), pixels[i]) << i;
+}
+
+TEST_F(DecoderClient, ReadsTheDrawingBesideThePicture) {
+    const QByteArray pdf = "%PDF-1.4 a drawing";
+    const LoadedPicture picture =
+        RunDecoder(StandIn(R"(cat "$2" >&3)"),
+                   Write("answer", Answer(1, 1, Pixels({0xff000000}), pdf.size(), pdf, QSizeF(0.75, 0.75))),
+                   DecoderKind::Svg, MetafileMemoryLimit);
+    EXPECT_EQ(picture.Image.size(), QSize(1, 1));
+    EXPECT_EQ(picture.Image.pixel(0, 0), 0xff000000);
+    ASSERT_TRUE(picture.Drawing);
+    EXPECT_EQ(picture.Drawing->Pdf, pdf);
+    EXPECT_EQ(picture.Drawing->PageSize, QSizeF(0.75, 0.75));
+    EXPECT_EQ(picture.Drawing->PageIndex, 0);
 }
 
 TEST_F(DecoderClient, MalformedAnswersAreErrors) {
@@ -83,6 +106,16 @@ TEST_F(DecoderClient, MalformedAnswersAreErrors) {
         {"no pixels", Answer(0, 2, {}), "the picture has no pixels"},
         // Refused from the header alone: taking it at its word would need 40 GB.
         {"over the limit", Answer(100000, 100000, fourPixels), "the picture is too large for the memory limit"},
+        {"drawing cut short", Answer(2, 2, fourPixels, 10, "%PDF"), "the decoder's answer was cut short"},
+        {"more than the drawing", Answer(2, 2, fourPixels, 4, "%PDF-1.4", {3, 3}),
+         "the decoder sent more than the picture"},
+        {"drawing without a page", Answer(2, 2, fourPixels, 4, "%PDF"), "the decoder's drawing has no size"},
+        {"drawing on an endless page",
+         Answer(2, 2, fourPixels, 4, "%PDF", {3, std::numeric_limits<double>::infinity()}),
+         "the decoder's drawing has no size"},
+        // Refused from the header alone, before reading or allocating it.
+        {"drawing over the limit", Answer(2, 2, fourPixels, std::uint64_t{MetafileMemoryLimit} + 1, "%PDF", {3, 3}),
+         "the decoder's drawing is larger than the memory limit"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ErrorOf(echo, c.Answer), c.Error) << c.Case;
@@ -107,6 +140,9 @@ TEST_F(DecoderClient, RefusalsAndCrashesAreErrors) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ErrorOf(StandIn(c.Script)), c.Error) << c.Script.constData();
+    // An SVG goes to the decoder as its own kind: librsvg's fault there ends only the decoder.
+    EXPECT_EQ(ErrorOf(StandIn(R"([ "$1" = svg ] && kill -SEGV $$; exit 2)"), {}, {}, DecoderKind::Svg),
+              "the decoder crashed");
     const DecoderCommand missing{Dir.filePath("no-such-decoder"), 10s, 10};
     EXPECT_EQ(ErrorOf(missing), "the decoder cannot be started");
 }
@@ -131,7 +167,8 @@ TEST_F(DecoderClient, DecoderRunsWithoutCoreDumpsAndUnderAnAddressSpaceLimit) {
 #endif
     const QByteArray script = R"sh([ "$(ulimit -v)" != unlimited ] && [ "$(ulimit -c)" = 0 ] && cat "$2" >&3)sh";
     const QImage picture = RunDecoder(StandIn(script), Write("answer", Answer(1, 1, Pixels({0xff000000}))),
-                                      DecoderKind::Emf, MetafileMemoryLimit);
+                                      DecoderKind::Emf, MetafileMemoryLimit)
+                               .Image;
     EXPECT_EQ(picture.size(), QSize(1, 1));
 }
 
@@ -186,7 +223,7 @@ TEST_F(DecoderClient, EachLoadStartsTheNextDecoderAhead) {
     QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
     const DecoderCommand command{program, 10s, 10};
     const QString answer = Write("answer", Answer(1, 1, Pixels({0xff000000})));
-    auto load = [&](std::int64_t limit) { return RunDecoder(command, answer, DecoderKind::Wmf, limit).size(); };
+    auto load = [&](std::int64_t limit) { return RunDecoder(command, answer, DecoderKind::Wmf, limit).Size(); };
 
     ASSERT_EQ(load(MetafileMemoryLimit), QSize(1, 1));
     const QList<QByteArray> ahead = LinesOnceThere(started, 2);

@@ -1,8 +1,10 @@
 #include "DecoderClient.h"
+#include "DrawingRenderer.h"
 #include "MetafileTestSupport.h"
 #include "PictureFile.h"
 
 #include <QString>
+#include <algorithm>
 #include <cctype>
 #include <gtest/gtest.h>
 #include <string>
@@ -35,18 +37,46 @@ DecoderKind KindOf(const char* file) {
     return QString::fromLatin1(file).endsWith(".wmf") ? DecoderKind::Wmf : DecoderKind::Emf;
 }
 
+// The mean difference of the grey levels of two images of the same size.
+double MeanGreyDifference(const QImage& a, const QImage& b) {
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            sum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+    return sum / (double(a.width()) * a.height());
+}
+
 class MetafileCorpus : public ::testing::TestWithParam<CorpusCase> {};
 
+// The drawing comes beside the picture, covering the same area: drawn from its vectors at a screen's size, it shows
+// what the picture shows.
 TEST_P(MetafileCorpus, LoadsWithItsDeclaredSizeOrIsRefused) {
     const CorpusCase& c = GetParam();
     if (c.Width == 0) {
         EXPECT_THROW(DecodeInDecoder(CorpusPath(c.File), KindOf(c.File), MetafileMemoryLimit), PictureError);
         return;
     }
-    const QImage picture = DecodeInDecoder(CorpusPath(c.File), KindOf(c.File), MetafileMemoryLimit);
+    const LoadedPicture loaded = DecodeInDecoder(CorpusPath(c.File), KindOf(c.File), MetafileMemoryLimit);
+    const QImage& picture = loaded.Image;
     EXPECT_EQ(picture.format(), QImage::Format_RGB32);
     EXPECT_EQ(picture.size(), QSize(c.Width, c.Height));
     EXPECT_EQ(HasInk(picture), c.Draws);
+
+    ASSERT_TRUE(loaded.Drawing);
+    EXPECT_NEAR(loaded.Drawing->PageSize.width(), c.Width * 0.75, 0.5);
+    EXPECT_NEAR(loaded.Drawing->PageSize.height(), c.Height * 0.75, 0.5);
+    // Compared where fine lines and text no longer tell the two renderers' smoothing apart: at most 48 pixels a side;
+    // a smaller picture is all such detail.
+    if (std::max(c.Width, c.Height) < 48) return;
+    const QSize coarse = picture.size().scaled(QSize(48, 48), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const QImage drawn =
+        DrawingRenderer(*loaded.Drawing, picture.size()).Render(picture.rect(), coarse * 8, std::chrono::seconds(30));
+    ASSERT_FALSE(drawn.isNull());
+    const double difference =
+        MeanGreyDifference(drawn.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                           picture.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    EXPECT_LE(difference, 12);
+    RecordProperty("grey_difference", std::to_string(difference));
 }
 
 // Sizes from the headers: the frame (rclFrame, inclusive, in hundredths of a millimetre) at the reference
@@ -143,7 +173,7 @@ TEST(MetafileCorpusNonPlaceable, TakesTheExtentOfTheDrawing) {
          {Range{"wmf/p0000001.wmf", {5288, 1500}, {5600, 1800}}, Range{"wmf/p0000016.wmf", {8000, 500}, {8300, 620}},
           Range{"wmf/text.wmf", {230, 300}, {400, 450}}}) {
         SCOPED_TRACE(r.File);
-        const QImage picture = DecodeInDecoder(CorpusPath(r.File), DecoderKind::Wmf, MetafileMemoryLimit);
+        const QImage picture = DecodeInDecoder(CorpusPath(r.File), DecoderKind::Wmf, MetafileMemoryLimit).Image;
         EXPECT_GE(picture.width(), r.Least.width());
         EXPECT_LE(picture.width(), r.Most.width());
         EXPECT_GE(picture.height(), r.Least.height());

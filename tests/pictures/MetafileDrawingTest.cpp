@@ -103,7 +103,8 @@ TEST_F(MetafileDrawing, WmfTextHasTheSizeAndPlaceWindowsGivesIt) {
         records += {CreateFont(-100, c.Width, "Arial"), WmfRecord(MetaSelectObject, {0}),
                     WmfRecord(MetaSetTextAlign, {c.Align}), TextOut(x, 100, "H")};
         const QImage picture = DecodeInDecoder(Write("text.wmf", MakeWmf(QRect(0, 0, 600, 300), 96, records)),
-                                               DecoderKind::Wmf, MetafileMemoryLimit);
+                                               DecoderKind::Wmf, MetafileMemoryLimit)
+                                   .Image;
         const QRect ink = InkBox(picture);
         EXPECT_NEAR(ink.width(), c.InkWidth, 3);
         EXPECT_NEAR(ink.top(), c.InkTop, 3);
@@ -149,9 +150,9 @@ TEST_F(MetafileDrawing, WingdingsDrawSymbolsNotLetters) {
                  {"emf ansi", DecoderKind::Emf, EmfAnsiWingdings('\xFC'), EmfAnsiWingdings('l')}};
     for (const auto& f : files) {
         SCOPED_TRACE(f.Name);
-        const QImage check = DecodeInDecoder(Write("check", f.Check), f.Kind, MetafileMemoryLimit);
+        const QImage check = DecodeInDecoder(Write("check", f.Check), f.Kind, MetafileMemoryLimit).Image;
         EXPECT_EQ(InkPieces(check), 1);
-        const QRect bullet = InkBox(DecodeInDecoder(Write("bullet", f.Bullet), f.Kind, MetafileMemoryLimit));
+        const QRect bullet = InkBox(DecodeInDecoder(Write("bullet", f.Bullet), f.Kind, MetafileMemoryLimit).Image);
         ASSERT_FALSE(bullet.isEmpty());
         EXPECT_NEAR(double(bullet.width()) / bullet.height(), 1, 0.2);
     }
@@ -174,10 +175,11 @@ TEST_F(MetafileDrawing, EmfAnsiTextIsDecodedByTheFontsCharacterSet) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const QByteArray ansi = EmfCharacter(EmrExtTextOutA, "Arial", c.Charset, static_cast<std::uint8_t>(c.Code));
-        const QImage drawn = DecodeInDecoder(Write("ansi.emf", ansi), DecoderKind::Emf, MetafileMemoryLimit);
+        const QImage drawn = DecodeInDecoder(Write("ansi.emf", ansi), DecoderKind::Emf, MetafileMemoryLimit).Image;
         const QImage expected =
             DecodeInDecoder(Write("wide.emf", EmfCharacter(EmrExtTextOutW, "Arial", c.Charset, c.Character)),
-                            DecoderKind::Emf, MetafileMemoryLimit);
+                            DecoderKind::Emf, MetafileMemoryLimit)
+                .Image;
         EXPECT_TRUE(HasInk(drawn));
         EXPECT_EQ(drawn, expected);
     }
@@ -221,9 +223,10 @@ TEST_F(MetafileDrawing, EmfBitmapOf32BitsWithoutAlphaIsOpaque) {
             fields.append(
                 static_cast<std::int32_t>((rgb(x, y) & 0xffffff) | std::uint32_t((x * 7 + y * 31) % 256) << 24));
         }
-    const QImage picture = DecodeInDecoder(
-        Write("bitmap.emf", MakeEmf(QRect(0, 0, 1000, 1000), QRect(0, 0, 9, 9), {EmfRecord(EmrStretchDiBits, fields)})),
-        DecoderKind::Emf, MetafileMemoryLimit);
+    const QImage picture = DecodeInDecoder(Write("bitmap.emf", MakeEmf(QRect(0, 0, 1000, 1000), QRect(0, 0, 9, 9),
+                                                                       {EmfRecord(EmrStretchDiBits, fields)})),
+                                           DecoderKind::Emf, MetafileMemoryLimit)
+                               .Image;
     ASSERT_EQ(picture.size(), QSize(10, 10));
     int wrong = 0;
     for (int y = 0; y < 10; ++y)

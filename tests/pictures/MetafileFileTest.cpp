@@ -1,4 +1,5 @@
 #include "DecoderClient.h"
+#include "DrawingRenderer.h"
 #include "MetafileTestSupport.h"
 #include "PictureFile.h"
 
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr QRgb Red = 0xffff0000;
 constexpr QRgb White = 0xffffffff;
@@ -28,7 +31,7 @@ using MetafileFiles = MetafileFixture;
 TEST_F(MetafileFiles, EmfFrameSetsTheSizeAndPlacesTheDrawing) {
     const QString path =
         Write("half.emf", MakeEmf(QRect(0, 0, 10000, 5000), QRect(50, 0, 51, 51), RedRightHalfRecords()));
-    const QImage picture = DecodeInDecoder(path, DecoderKind::Emf, MetafileMemoryLimit);
+    const QImage picture = DecodeInDecoder(path, DecoderKind::Emf, MetafileMemoryLimit).Image;
     ASSERT_EQ(picture.size(), QSize(100, 50));
     EXPECT_EQ(picture.pixel(25, 25), White);
     EXPECT_EQ(picture.pixel(75, 25), Red);
@@ -39,7 +42,7 @@ TEST_F(MetafileFiles, EmfWithoutUsableFrameTakesTheBoundsOfItsDrawing) {
     for (const QRect& frame : {QRect(0, 0, 0, 0), QRect(0, 0, 1, 1), QRect(-20000, -20000, 10000, 10000)}) {
         SCOPED_TRACE(frame.width());
         const QString path = Write("bounds.emf", MakeEmf(frame, QRect(50, 0, 51, 51), RedRightHalfRecords()));
-        const QImage picture = DecodeInDecoder(path, DecoderKind::Emf, MetafileMemoryLimit);
+        const QImage picture = DecodeInDecoder(path, DecoderKind::Emf, MetafileMemoryLimit).Image;
         ASSERT_EQ(picture.size(), QSize(51, 51));
         EXPECT_EQ(picture.pixel(25, 25), Red);
     }
@@ -124,7 +127,8 @@ TEST_F(MetafileFiles, PlaceableWmfWindowFillsItsFrame) {
     records += RedBrushNoPen();
     records += WmfRecord(MetaRectangle, {500, 1000, 0, 500}); // bottom, right, top, left
     const QImage picture = DecodeInDecoder(Write("window.wmf", MakeWmf(QRect(0, 0, 1440, 720), 1440, records)),
-                                           DecoderKind::Wmf, MetafileMemoryLimit);
+                                           DecoderKind::Wmf, MetafileMemoryLimit)
+                               .Image;
     ASSERT_EQ(picture.size(), QSize(96, 48));
     EXPECT_EQ(picture.pixel(24, 24), White);
     EXPECT_EQ(picture.pixel(72, 24), Red);
@@ -135,7 +139,7 @@ TEST_F(MetafileFiles, WmfWithoutPlaceableHeaderTakesTheExtentOfItsDrawing) {
     QList<QByteArray> records = RedBrushNoPen();
     records += WmfRecord(MetaRectangle, {60, 110, 10, 10});
     const QImage picture =
-        DecodeInDecoder(Write("plain.wmf", MakeWmf(QRect(), 0, records)), DecoderKind::Wmf, MetafileMemoryLimit);
+        DecodeInDecoder(Write("plain.wmf", MakeWmf(QRect(), 0, records)), DecoderKind::Wmf, MetafileMemoryLimit).Image;
     EXPECT_NEAR(picture.width(), 100, 2);
     EXPECT_NEAR(picture.height(), 50, 2);
     EXPECT_EQ(picture.pixel(picture.width() / 2, picture.height() / 2), Red);
@@ -160,7 +164,8 @@ TEST_F(MetafileFiles, WmfBitmapIsDrawnTopUpInItsPlace) {
     stretch += TwoByTwoDib();
     qToLittleEndian<std::uint32_t>(static_cast<std::uint32_t>(stretch.size() / 2), stretch.data());
     const QImage picture = DecodeInDecoder(Write("bitmap.wmf", MakeWmf(QRect(0, 0, 96, 48), 96, {stretch})),
-                                           DecoderKind::Wmf, MetafileMemoryLimit);
+                                           DecoderKind::Wmf, MetafileMemoryLimit)
+                               .Image;
     ASSERT_EQ(picture.size(), QSize(96, 48));
     EXPECT_EQ(picture.pixel(12, 12), Red);
     EXPECT_EQ(picture.pixel(36, 12), White);
@@ -169,7 +174,7 @@ TEST_F(MetafileFiles, WmfBitmapIsDrawnTopUpInItsPlace) {
     EXPECT_EQ(picture.pixel(72, 24), White);
 }
 
-// A border fill stops at the anti-aliased outline of a rectangle.
+// A border fill stops at the anti-aliased outline of a rectangle, on the picture and in its drawing.
 TEST_F(MetafileFiles, WmfFloodFillStaysInsideItsBorder) {
     const QList<QByteArray> records{WmfRecord(MetaCreateBrushIndirect, {1 /* BS_NULL */, 0, 0, 0}),
                                     WmfRecord(MetaSelectObject, {0}),
@@ -177,11 +182,16 @@ TEST_F(MetafileFiles, WmfFloodFillStaysInsideItsBorder) {
                                     WmfRecord(MetaCreateBrushIndirect, {0, 0x00ff, 0, 0}),
                                     WmfRecord(MetaSelectObject, {1}),
                                     WmfRecord(MetaExtFloodFill, {0 /* FLOODFILLBORDER */, 0, 0 /* black */, 24, 45})};
-    const QImage picture = DecodeInDecoder(Write("flood.wmf", MakeWmf(QRect(0, 0, 96, 48), 96, records)),
-                                           DecoderKind::Wmf, MetafileMemoryLimit);
-    EXPECT_EQ(picture.pixel(45, 24), Red);
-    EXPECT_EQ(picture.pixel(5, 5), White);
-    EXPECT_EQ(picture.pixel(90, 45), White);
+    const LoadedPicture loaded = DecodeInDecoder(Write("flood.wmf", MakeWmf(QRect(0, 0, 96, 48), 96, records)),
+                                                 DecoderKind::Wmf, MetafileMemoryLimit);
+    ASSERT_TRUE(loaded.Drawing);
+    const QImage drawn =
+        DrawingRenderer(*loaded.Drawing, loaded.Image.size()).Render(loaded.Image.rect(), QSize(96, 48), 30s);
+    for (const QImage& picture : {loaded.Image, drawn}) {
+        EXPECT_EQ(picture.pixel(45, 24), Red);
+        EXPECT_EQ(picture.pixel(5, 5), White);
+        EXPECT_EQ(picture.pixel(90, 45), White);
+    }
 }
 
 } // namespace

@@ -51,7 +51,7 @@ TEST_F(PictureFiles, MetafileExtensionsGoToTheMetafileLoader) {
         SCOPED_TRACE(c.Name);
         const QImage image = LoadPictureFile(Write(c.Name, CorpusBytes(c.Source))).Image;
         EXPECT_FALSE(image.isNull());
-        EXPECT_EQ(image, DecodeInDecoder(CorpusFile(c.Source), c.Kind, PictureMemoryLimit()));
+        EXPECT_EQ(image, DecodeInDecoder(CorpusFile(c.Source), c.Kind, PictureMemoryLimit()).Image);
     }
     EXPECT_THROW(LoadPictureFile(Write("jpeg.emf", CorpusBytes("jpeg/testorig.jpg"))), PictureError);
 }

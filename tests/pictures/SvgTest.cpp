@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QUrl>
 #include <cstdlib>
 
@@ -162,6 +163,22 @@ TEST_F(SvgFiles, SizeOverTheMemoryLimitIsRefused) {
         SCOPED_TRACE(size.toStdString());
         EXPECT_THROW(LoadPictureFile(Write(QStringLiteral("large.svg"), size.toUtf8()), limit), PictureError);
     }
+}
+
+// The drawing that comes beside the bitmap is bounded by the memory limit too: here a noise picture beside the SVG,
+// which the drawing embeds at its own 1000 x 1000 pixels, while the bitmap fits.
+TEST_F(SvgFiles, DrawingOverTheMemoryLimitIsRefused) {
+    QImage noise(1000, 1000, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        QRandomGenerator(y).fillRange(reinterpret_cast<quint32*>(noise.scanLine(y)), noise.width());
+    ASSERT_TRUE(noise.save(Dir.filePath(QStringLiteral("noise.png")), "PNG"));
+    const QString svg = Write(QStringLiteral("noisy.svg"), "<svg xmlns='http://www.w3.org/2000/svg' width='500' "
+                                                           "height='500'><image width='500' height='500' "
+                                                           "href='noise.png'/></svg>");
+    const LoadedPicture loaded = LoadPictureFile(svg, std::int64_t{64} << 20);
+    ASSERT_TRUE(loaded.Drawing);
+    EXPECT_GT(loaded.Drawing->Pdf.size(), 4 * 500 * 500);
+    EXPECT_THROW(LoadPictureFile(svg, 4 * 500 * 500), PictureError);
 }
 
 // Cairo's surfaces end at 32767 pixels a side; a longer picture is still drawn whole.

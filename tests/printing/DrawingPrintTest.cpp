@@ -1,5 +1,6 @@
 #include "AlteredPdf.h"
 #include "Bitmap.h"
+#include "MetafileTestSupport.h"
 #include "PdfDocument.h"
 #include "PictureFile.h"
 #include "SpoolerOutput.h"
@@ -248,47 +249,86 @@ TEST_F(DrawingPrint, AHugePdfPagePrintsWithoutItsWholeBitmap) {
     EXPECT_EQ(qGray(page.pixel(710, 550)), 255);
 }
 
-// Where a black edge of an SVG rises from 10 % to 90 % darkness on a sheet of a poster a metre wide, in dots at
-// 600 dpi: drawn from the vectors it is as sharp as the printer; from the bitmap at 96 pixels per inch it is not.
-TEST_F(DrawingPrint, SvgEdgeIsSharpOnALargePoster) {
-    QFile svg(Folder.filePath("square.svg"));
-    ASSERT_TRUE(svg.open(QIODevice::WriteOnly));
-    svg.write("<svg xmlns='http://www.w3.org/2000/svg' width='20cm' height='15cm'>"
-              "<rect x='5cm' y='5cm' width='5cm' height='5cm' fill='black'/></svg>");
-    svg.close();
-    LoadedPicture picture = LoadPictureFile(svg.fileName());
-    ASSERT_TRUE(picture.Drawing);
-    EXPECT_EQ(picture.Size(), QSize(756, 567));
-    EXPECT_NEAR(picture.Drawing->PageSize.width(), 567, 0.01);
+// A 20 x 15 cm drawing (756 x 567 pixels) with a black 5 cm square whose top-left corner lies 5 cm from the
+// drawing's, as SVG, EMF and WMF; none of them outlines the square.
+struct SquareDrawing {
+    const char* Name;
+    QByteArray File;
+};
 
+std::vector<SquareDrawing> SquareDrawings() {
+    constexpr std::int32_t NullPen = static_cast<std::int32_t>(0x80000008);
+    // One device pixel a millimetre: 756 x 567 pixels, the square from the 189th.
+    const QByteArray emf = MakeEmf(QRect(0, 0, 75600, 56700), QRect(0, 0, 755, 566),
+                                   {EmfRecord(EmrCreateBrushIndirect, {1, 0 /* BS_SOLID */, 0 /* black */, 0}),
+                                    EmfRecord(EmrSelectObject, {1}), EmfRecord(EmrSelectObject, {NullPen}),
+                                    EmfRecord(EmrRectangle, {189, 189, 378, 378})});
+    // In tenths of a millimetre.
+    const QByteArray wmf =
+        MakeWmf(QRect(0, 0, 2000, 1500), 254,
+                {WmfRecord(MetaSetMapMode, {MmAnisotropic}), WmfRecord(MetaSetWindowOrg, {0, 0}),
+                 WmfRecord(MetaSetWindowExt, {1500, 2000}),
+                 WmfRecord(MetaCreateBrushIndirect, {0 /* BS_SOLID */, 0, 0 /* black */, 0}),
+                 WmfRecord(MetaSelectObject, {0}), WmfRecord(MetaCreatePenIndirect, {5 /* PS_NULL */, 0, 0, 0, 0}),
+                 WmfRecord(MetaSelectObject, {1}), WmfRecord(MetaRectangle, {1000, 1000, 500, 500})});
+    return {{"square.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='20cm' height='15cm'>"
+                           "<rect x='5cm' y='5cm' width='5cm' height='5cm' fill='black'/></svg>"},
+            {"square.emf", emf},
+            {"square.wmf", wmf}};
+}
+
+// Where a black edge of a drawing rises from 10 % to 90 % darkness on a sheet of a poster a metre wide, in dots at
+// 600 dpi: drawn from the vectors it is as sharp as the printer, and it lies where the picture's pixels have it;
+// from the bitmap at 96 pixels per inch it is not sharp.
+TEST_F(DrawingPrint, DrawingEdgeIsSharpOnALargePoster) {
     // 20 cm printed 1 m wide: five times its size, 31.25 dots a pixel; the sheet shows the square's left edge.
     const std::vector<Sheet> sheets{{{180, 200, 200, 220}, {100, 100, 725, 725}}};
-    struct Route {
-        const char* Name;
-        bool FromVectors;
-    };
-    for (const Route route : {Route{"vectors", true}, Route{"bitmap", false}}) {
-        SCOPED_TRACE(route.Name);
-        Bitmap bitmap;
-        bitmap.Assign(picture.Image, {}, route.FromVectors ? picture.Drawing : nullptr);
-        const QImage page = SpoolerOutput::RenderedPage(Print(bitmap, sheets, 600, Folder), 1, 600);
-        ASSERT_FALSE(page.isNull());
-        int tenPercent = -1, ninetyPercent = -1;
-        for (int x = 100; x < 725 && ninetyPercent < 0; ++x) {
-            const int darkness = 255 - qGray(page.pixel(x, 400));
-            if (tenPercent < 0 && darkness >= 26) tenPercent = x;
-            if (darkness >= 230) ninetyPercent = x;
+    const double dotsPerPixel = 31.25;
+    for (const SquareDrawing& file : SquareDrawings()) {
+        SCOPED_TRACE(file.Name);
+        QFile written(Folder.filePath(file.Name));
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+        written.write(file.File);
+        written.close();
+        LoadedPicture picture = LoadPictureFile(written.fileName());
+        ASSERT_TRUE(picture.Drawing);
+        ASSERT_EQ(picture.Size(), QSize(756, 567));
+        EXPECT_NEAR(picture.Drawing->PageSize.width(), 567, 0.01);
+        EXPECT_NEAR(picture.Drawing->PageSize.height(), 425.25, 0.75); // Qt's PDF pages measure whole points
+        // The edge in the picture's pixels, to a fraction of a pixel by their darkness, about 189 (5 cm).
+        double edge = sheets[0].Source.Right;
+        for (int x = sheets[0].Source.Left; x < sheets[0].Source.Right; ++x)
+            edge -= (255 - qGray(picture.Image.pixel(x, 210))) / 255.0;
+        EXPECT_NEAR(edge, 189, 1);
+
+        struct Route {
+            const char* Name;
+            bool FromVectors;
+        };
+        for (const Route route : {Route{"vectors", true}, Route{"bitmap", false}}) {
+            SCOPED_TRACE(route.Name);
+            Bitmap bitmap;
+            bitmap.Assign(picture.Image, {}, route.FromVectors ? picture.Drawing : nullptr);
+            const QImage page = SpoolerOutput::RenderedPage(Print(bitmap, sheets, 600, Folder), 1, 600);
+            ASSERT_FALSE(page.isNull());
+            int tenPercent = -1, half = -1, ninetyPercent = -1;
+            for (int x = 100; x < 725 && ninetyPercent < 0; ++x) {
+                const int darkness = 255 - qGray(page.pixel(x, 400));
+                if (tenPercent < 0 && darkness >= 26) tenPercent = x;
+                if (half < 0 && darkness >= 128) half = x;
+                if (darkness >= 230) ninetyPercent = x;
+            }
+            ASSERT_GE(tenPercent, 0);
+            ASSERT_GE(ninetyPercent, 0);
+            const int rise = ninetyPercent - tenPercent;
+            if (route.FromVectors) {
+                EXPECT_LE(rise, 2);
+                EXPECT_NEAR(half, 100 + (edge - sheets[0].Source.Left) * dotsPerPixel, 3);
+            } else {
+                EXPECT_GE(rise, 10);
+            }
+            RecordProperty(std::string(file.Name) + "_rise_" + route.Name, rise);
         }
-        ASSERT_GE(tenPercent, 0);
-        ASSERT_GE(ninetyPercent, 0);
-        const int rise = ninetyPercent - tenPercent;
-        // The edge lies at 5 cm, 188.98 pixels: 280.5 dots into the sheet.
-        EXPECT_NEAR(tenPercent, 100 + 280, route.FromVectors ? 2 : 31);
-        if (route.FromVectors)
-            EXPECT_LE(rise, 2);
-        else
-            EXPECT_GE(rise, 10);
-        RecordProperty(std::string("rise_") + route.Name, rise);
     }
 }
 
