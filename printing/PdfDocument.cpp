@@ -251,6 +251,8 @@ PdfDocument::PdfDocument(const PdfPageSetup& setup, Delivery deliver, std::share
     Open = true;
     Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     PagesObject = ReserveObject();
+    // An object of its own, which every page names: tools that list a document's fonts expect one.
+    FontObject = WriteObject("/Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding");
     Page = std::make_unique<PdfPageCanvas>(*this);
 }
 
@@ -375,11 +377,10 @@ void PdfDocument::FinishPage() {
                              Number(Setup.PaperHeightPt) + " cm 1 0 0 1 " + QByteArray::number(Setup.OffsetX) + ' ' +
                              QByteArray::number(Setup.OffsetY) + " cm\n";
     const int contents = WriteObject("/Filter /FlateDecode", Deflate("q " + setup + Content + "Q\n"), true);
-    const int page = WriteObject(
-        "/Type /Page /Parent " + QByteArray::number(PagesObject) + " 0 R /MediaBox [0 0 " + Number(Setup.PaperWidthPt) +
-        ' ' + Number(Setup.PaperHeightPt) + "] /Contents " + QByteArray::number(contents) +
-        " 0 R /Resources << /XObject << " + PageImages +
-        ">> /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> >> >>");
+    const int page = WriteObject("/Type /Page /Parent " + QByteArray::number(PagesObject) + " 0 R /MediaBox [0 0 " +
+                                 Number(Setup.PaperWidthPt) + ' ' + Number(Setup.PaperHeightPt) + "] /Contents " +
+                                 QByteArray::number(contents) + " 0 R /Resources << /XObject << " + PageImages +
+                                 ">> /Font << /F1 " + QByteArray::number(FontObject) + " 0 R >> >>");
     PageObjects.push_back(page);
     Content.clear();
     PageImages.clear();

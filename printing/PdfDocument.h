@@ -79,6 +79,7 @@ private:
     std::vector<qint64> Offsets; // of every object, by number - 1
     std::vector<int> PageObjects;
     int PagesObject = 0;
+    int FontObject = 0; // the standard Helvetica of the pages' texts
     QByteArray Content;
     QByteArray PageImages; // "/Im1 5 0 R ..." of the current page, its forms among them
     int ImageCount = 0;
