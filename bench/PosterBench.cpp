@@ -502,7 +502,8 @@ QByteArray FileBytes(const QString& path) {
 }
 
 // Loading a 24 MP picture of each format the decoder program reads, beside the same decoder called in this process
-// on the file's bytes: the cost of the separate process.
+// on the file's bytes: the cost of the separate process. The files are its own: Qt writes a PNG in small chunks,
+// which the command-line peers of the processes group read far more slowly than the PNG written there.
 void DecoderFigures(const QImage& decoded, const QString& folder, std::vector<Row>& rows) {
     constexpr std::int64_t Limit = std::int64_t{1} << 30;
     struct Format {
@@ -511,11 +512,11 @@ void DecoderFigures(const QImage& decoded, const QString& folder, std::vector<Ro
         std::function<QImage(const QByteArray&)> Decode;
     };
     const Format formats[] = {
-        {"PNG", folder + "/photo-24mp.png", [](const QByteArray& file) { return DecodePng(file, Limit); }},
-        {"TIFF", folder + "/photo-24mp.tif", [](const QByteArray& file) { return DecodeTiff(file, Limit); }},
-        {"GIF", folder + "/photo-24mp.gif", [](const QByteArray& file) { return DecodeGif(file, Limit); }},
-        {"WebP", folder + "/photo-24mp.webp", [](const QByteArray& file) { return DecodeWebp(file, Limit); }},
-        {"HEIF", folder + "/photo-24mp.heic", [](const QByteArray& file) { return DecodeHeif(file, Limit); }},
+        {"PNG", folder + "/decoder-24mp.png", [](const QByteArray& file) { return DecodePng(file, Limit); }},
+        {"TIFF", folder + "/decoder-24mp.tif", [](const QByteArray& file) { return DecodeTiff(file, Limit); }},
+        {"GIF", folder + "/decoder-24mp.gif", [](const QByteArray& file) { return DecodeGif(file, Limit); }},
+        {"WebP", folder + "/decoder-24mp.webp", [](const QByteArray& file) { return DecodeWebp(file, Limit); }},
+        {"HEIF", folder + "/decoder-24mp.heic", [](const QByteArray& file) { return DecodeHeif(file, Limit); }},
         {"SVG", folder + "/drawing-24mp.svg",
          [&](const QByteArray& file) { return RenderSvg(file, folder + "/drawing-24mp.svg", Limit).Image; }},
     };
