@@ -131,9 +131,10 @@ int Refuse(DecoderProtocol::ExitCode code, const char* reason) {
 } // namespace
 
 #ifdef MOZAIKON_ADDRESS_SANITIZER
-// Fontconfig, under librsvg's text, keeps its caches until the process ends; the leak check is for our code.
+// The leak check is for our code. Fontconfig, under librsvg's text, keeps its caches until the process ends;
+// libxml2 leaves the value of an entity it was parsing when librsvg stops it (each one seen here).
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libxml2.so\n";
 }
 #endif
 
