@@ -150,9 +150,9 @@ public:
         QByteArray latin = text.toLatin1();
         latin.replace('\\', "\\\\").replace('(', "\\(").replace(')', "\\)");
         const int size = FontSize();
-        Document.AppendContent("q " + Box(clip) + " re W n BT /F1 " + QByteArray::number(size) + " Tf " +
-                               RgbOperands(Font.Color) + " rg 1 0 0 -1 " + Number(x) + ' ' + Number(y + size * 0.8) +
-                               " Tm (" + latin + ") Tj ET Q\n");
+        Document.AppendContent("q " + Box(clip) + " re W n BT " + Document.TextFont() + ' ' + QByteArray::number(size) +
+                               " Tf " + RgbOperands(Font.Color) + " rg 1 0 0 -1 " + Number(x) + ' ' +
+                               Number(y + size * 0.8) + " Tm (" + latin + ") Tj ET Q\n");
     }
 
     int TextWidth(const QString& text) override {
@@ -251,8 +251,6 @@ PdfDocument::PdfDocument(const PdfPageSetup& setup, Delivery deliver, std::share
     Open = true;
     Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     PagesObject = ReserveObject();
-    // An object of its own, which every page names: tools that list a document's fonts expect one.
-    FontObject = WriteObject("/Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding");
     Page = std::make_unique<PdfPageCanvas>(*this);
 }
 
@@ -295,6 +293,15 @@ void PdfDocument::WriteObjectAs(int number, const QByteArray& object, const QByt
         text = "\nendstream\n";
     }
     Write(text + "endobj\n");
+}
+
+QByteArray PdfDocument::TextFont() {
+    // An object of its own, named by the pages that show text only: tools that list a document's fonts expect an
+    // object, and a poster without text lists none.
+    if (FontObject == 0)
+        FontObject = WriteObject("/Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding");
+    PageShowsText = true;
+    return "/F1";
 }
 
 void PdfDocument::AppendContent(const QByteArray& operators) {
@@ -377,11 +384,13 @@ void PdfDocument::FinishPage() {
                              Number(Setup.PaperHeightPt) + " cm 1 0 0 1 " + QByteArray::number(Setup.OffsetX) + ' ' +
                              QByteArray::number(Setup.OffsetY) + " cm\n";
     const int contents = WriteObject("/Filter /FlateDecode", Deflate("q " + setup + Content + "Q\n"), true);
-    const int page = WriteObject("/Type /Page /Parent " + QByteArray::number(PagesObject) + " 0 R /MediaBox [0 0 " +
-                                 Number(Setup.PaperWidthPt) + ' ' + Number(Setup.PaperHeightPt) + "] /Contents " +
-                                 QByteArray::number(contents) + " 0 R /Resources << /XObject << " + PageImages +
-                                 ">> /Font << /F1 " + QByteArray::number(FontObject) + " 0 R >> >>");
+    const int page =
+        WriteObject("/Type /Page /Parent " + QByteArray::number(PagesObject) + " 0 R /MediaBox [0 0 " +
+                    Number(Setup.PaperWidthPt) + ' ' + Number(Setup.PaperHeightPt) + "] /Contents " +
+                    QByteArray::number(contents) + " 0 R /Resources << /XObject << " + PageImages + ">>" +
+                    (PageShowsText ? " /Font << /F1 " + QByteArray::number(FontObject) + " 0 R >>" : "") + " >>");
     PageObjects.push_back(page);
+    PageShowsText = false;
     Content.clear();
     PageImages.clear();
 }

@@ -50,6 +50,8 @@ public:
 
     // Used by the page canvas: page content in PDF operators, and pictures as image objects.
     void AppendContent(const QByteArray& operators);
+    // The resource name of the standard Helvetica for the current page's texts.
+    QByteArray TextFont();
     // Writes an image object and returns its resource name on the current page.
     QByteArray AddImage(const QByteArray& dictionary, const QByteArray& data);
     // The same for the JPEG file of part of the picture of BlocksOf, written later with the other parts of its block
@@ -79,7 +81,8 @@ private:
     std::vector<qint64> Offsets; // of every object, by number - 1
     std::vector<int> PageObjects;
     int PagesObject = 0;
-    int FontObject = 0; // the standard Helvetica of the pages' texts
+    int FontObject = 0;         // the standard Helvetica of the pages' texts, once one needs it
+    bool PageShowsText = false; // the current page names it
     QByteArray Content;
     QByteArray PageImages; // "/Im1 5 0 R ..." of the current page, its forms among them
     int ImageCount = 0;
