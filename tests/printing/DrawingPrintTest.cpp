@@ -214,9 +214,10 @@ TEST_F(DrawingPrint, PosterCarriesTheDrawingOnceAsVectors) {
 
     EXPECT_EQ(SpoolerOutput::PageCount(poster), 30);
     EXPECT_TRUE(SpoolerOutput::Images(poster).empty());
-    const QStringList fonts =
-        SpoolerOutput::Run("pdffonts", {poster}).split(u'\n').filter(QStringLiteral("DejaVuSans"));
-    ASSERT_EQ(fonts.size(), 1);
+    // The drawing's own font, embedded, and no other: a page without text of its own names no font.
+    const QStringList fonts = SpoolerOutput::Run("pdffonts", {poster}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_EQ(fonts.size(), 1) << fonts.join(u'\n').toStdString();
+    ASSERT_TRUE(fonts[0].contains(QStringLiteral("DejaVuSans"))) << fonts[0].toStdString();
     const QStringList fields = fonts[0].split(u' ', Qt::SkipEmptyParts);
     ASSERT_GE(fields.size(), 8);
     EXPECT_EQ(fields[fields.size() - 5], QStringLiteral("yes")) << fonts[0].toStdString(); // "emb"
