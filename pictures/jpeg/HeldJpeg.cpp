@@ -26,22 +26,7 @@ std::int64_t BytesOf(const QSize& size) {
     return std::int64_t{4} * size.width() * size.height();
 }
 
-// The rectangle of the picture scaled by 1 / denominator that covers area of the whole picture.
-QRect ScaledCover(const QRect& area, int denominator) {
-    const int left = area.left() / denominator, top = area.top() / denominator;
-    const int right = (area.left() + area.width() + denominator - 1) / denominator;
-    const int bottom = (area.top() + area.height() + denominator - 1) / denominator;
-    return QRect(left, top, right - left, bottom - top);
-}
-
 } // namespace
-
-QRectF HeldJpeg::Part::Holds(const QRect& area) const {
-    if (Denominator == 0 || !QRect(Origin, Image.size()).contains(ScaledCover(area, Denominator))) return {};
-    return QRectF(static_cast<double>(area.left()) / Denominator - Origin.x(),
-                  static_cast<double>(area.top()) / Denominator - Origin.y(),
-                  static_cast<double>(area.width()) / Denominator, static_cast<double>(area.height()) / Denominator);
-}
 
 HeldJpeg::HeldJpeg(QByteArray file, std::int64_t memoryLimit) : File(std::move(file)), MemoryLimit(memoryLimit) {
     {

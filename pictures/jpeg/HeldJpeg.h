@@ -2,6 +2,7 @@
 
 #include "JpegRestarts.h"
 #include "PixelSource.h"
+#include "ScaledPart.h"
 
 #include <QByteArray>
 #include <cstdint>
@@ -31,15 +32,7 @@ public:
     int ReducedDenominator() const { return CopyDenominator; }
 
 private:
-    // Pixels of the picture at the scale 1 / Denominator, from the point Origin of the scaled picture.
-    struct Part {
-        int Denominator = 0;
-        QPoint Origin;
-        QImage Image;
-
-        // Where area, a rectangle of the whole picture, lies in Image; empty when Image does not hold all of it.
-        QRectF Holds(const QRect& area) const;
-    };
+    using Part = ScaledPart;
 
     // kept, or, when it does not hold area at the scale 1 / denominator, kept replaced by a new part that holds
     // area and as much around it as grow (in pixels of the whole picture) adds on each side, or the whole rows of

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PixelSource.h"
+#include "ScaledPart.h"
 
 #include <QPoint>
 #include <cstdint>
@@ -35,15 +36,7 @@ public:
     int ReducedDenominator() const { return Copy.Denominator; }
 
 private:
-    // Pixels of the page at the scale 1 / Denominator, from the point Origin of the scaled page.
-    struct Part {
-        int Denominator = 0;
-        QPoint Origin;
-        QImage Image;
-
-        // Where area, a rectangle of the whole picture, lies in Image; empty when Image does not hold all of it.
-        QRectF Holds(const QRect& area) const;
-    };
+    using Part = ScaledPart;
 
     // scaled, a rectangle of the page at the scale 1 / denominator, white beyond the page and where it cannot be
     // drawn in time (drawn then false); null when memory does not allow it.
