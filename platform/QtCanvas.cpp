@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPainter>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -79,8 +80,15 @@ void QtCanvas::SetUpPen(QPainter& painter) const {
 }
 
 const QtCanvas::QtFont& QtCanvas::CurrentFont() {
-    if (!Made || Made->For != Font) Made.emplace(Font, ToQFont(Font));
-    return *Made;
+    constexpr std::size_t Kept = 4;
+    auto found = std::find_if(Made.begin(), Made.end(), [&](const QtFont& made) { return made.For == Font; });
+    if (found == Made.end()) {
+        if (Made.size() == Kept) Made.pop_back();
+        Made.emplace(Made.begin(), Font, ToQFont(Font));
+    } else {
+        std::rotate(Made.begin(), found, found + 1);
+    }
+    return Made.front();
 }
 
 void QtCanvas::DrawText(QPainter& painter, int x, int y, const QString& text) {

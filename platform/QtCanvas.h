@@ -4,7 +4,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <optional>
+#include <vector>
 
 class QPaintDevice;
 class QPainter;
@@ -37,11 +37,12 @@ private:
         QFontMetrics Metrics;
     };
 
-    // The Qt font of Font, made again only when Font changes: texts ask for it several times each.
+    // The Qt font of Font. The last few made are kept: texts ask for it several times each, and a drawing often
+    // switches between two or three fonts.
     const QtFont& CurrentFont();
     void SetUpPen(QPainter& painter) const;
     void DrawText(QPainter& painter, int x, int y, const QString& text);
 
     QPaintDevice* Device;
-    std::optional<QtFont> Made;
+    std::vector<QtFont> Made; // the most recently used first
 };
