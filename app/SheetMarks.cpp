@@ -119,28 +119,28 @@ void SheetMarks::DrawLabels(Canvas& canvas) const {
     }};
     for (Side side : {Top, Bottom, Left, Right}) {
         if (!Meets(side)) continue;
-        const int text = canvas.TextWidth(Neighbours[side]);
-        const std::optional<TPoint> at = place(arrow + pad + text, neighbourChoices[side]);
+        const int width = canvas.TextWidth(Neighbours[side]);
+        const std::optional<TPoint> at = place(arrow + pad + width, neighbourChoices[side]);
         if (!at) continue;
         const bool arrowLast = side == Right;
-        DrawArrow(canvas, side, arrowLast ? at->X + text + pad : at->X, at->Y);
-        DrawLabel(canvas, arrowLast ? at->X : at->X + arrow + pad, at->Y, Neighbours[side]);
+        DrawArrow(canvas, side, arrowLast ? at->X + width + pad : at->X, at->Y);
+        DrawLabel(canvas, arrowLast ? at->X : at->X + arrow + pad, at->Y, width, Neighbours[side]);
     }
     // The sheet's own name with its place, or its name alone where that is too long.
     for (const QString& text : {Name + QStringLiteral("  ") + Place, Name}) {
+        const int width = canvas.TextWidth(text);
         const std::optional<TPoint> at =
-            place(canvas.TextWidth(text),
-                  {{Bottom, 0}, {Top, 0}, {Bottom, 1}, {Top, 1}, {Bottom, 3}, {Top, 3}, {Left, 2}, {Right, 2}});
+            place(width, {{Bottom, 0}, {Top, 0}, {Bottom, 1}, {Top, 1}, {Bottom, 3}, {Top, 3}, {Left, 2}, {Right, 2}});
         if (at) {
-            DrawLabel(canvas, at->X, at->Y, text);
+            DrawLabel(canvas, at->X, at->Y, width, text);
             return;
         }
     }
 }
 
-void SheetMarks::DrawLabel(Canvas& canvas, int x, int y, const QString& text) const {
+void SheetMarks::DrawLabel(Canvas& canvas, int x, int y, int width, const QString& text) const {
     canvas.Brush = {clWhite, TBrushStyle::bsSolid};
-    canvas.TextRect({x, y, x + canvas.TextWidth(text), y + FontHeight}, x, y, text);
+    canvas.TextRect({x, y, x + width, y + FontHeight}, x, y, text);
 }
 
 void SheetMarks::DrawArrow(Canvas& canvas, Side side, int x, int y) const {

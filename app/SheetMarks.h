@@ -41,6 +41,7 @@ private:
     void DrawTrimLines(Canvas& canvas) const;
     void DrawGlueStrips(Canvas& canvas) const;
     void DrawLabels(Canvas& canvas) const;
-    void DrawLabel(Canvas& canvas, int x, int y, const QString& text) const;
+    // width: the text's, as the canvas measured it.
+    void DrawLabel(Canvas& canvas, int x, int y, int width, const QString& text) const;
     void DrawArrow(Canvas& canvas, Side side, int x, int y) const;
 };

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <utility>
 #include <zlib.h>
@@ -96,8 +98,12 @@ public:
     void FillRects(const std::vector<TRect>& rects) override {
         if (Brush.Style == TBrushStyle::bsClear) return;
         QByteArray boxes;
+        boxes.reserve(static_cast<qsizetype>(rects.size()) * 24);
         for (const TRect& rect : rects)
-            if (rect.Width() > 0 && rect.Height() > 0) boxes += Box(rect) + " re ";
+            if (rect.Width() > 0 && rect.Height() > 0) {
+                AppendBox(boxes, rect);
+                boxes += " re ";
+            }
         if (!boxes.isEmpty()) Document.AppendContent(RgbOperands(Brush.Color) + " rg " + boxes + "f\n");
     }
 
@@ -206,8 +212,20 @@ public:
 
 private:
     static QByteArray Box(const TRect& r) {
-        return QByteArray::number(r.Left) + ' ' + QByteArray::number(r.Top) + ' ' + QByteArray::number(r.Width()) +
-               ' ' + QByteArray::number(r.Height());
+        QByteArray box;
+        AppendBox(box, r);
+        return box;
+    }
+
+    // Without a string for each number: a glue strip's hatching has a few hundred boxes on every page.
+    static void AppendBox(QByteArray& to, const TRect& r) {
+        std::array<char, 4 * 12> text{};
+        char* end = text.data();
+        for (const int value : {r.Left, r.Top, r.Width(), r.Height()}) {
+            if (end != text.data()) *end++ = ' ';
+            end = std::to_chars(end, text.data() + text.size(), value).ptr;
+        }
+        to.append(text.data(), end - text.data());
     }
 
     QByteArray Stroke() const {
