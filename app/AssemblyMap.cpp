@@ -1,9 +1,11 @@
 #include "AssemblyMap.h"
 
 #include "Bitmap.h"
+#include "JpegDecoder.h"
+#include "JpegEncoder.h"
+#include "PictureFile.h"
 #include "SheetMarks.h"
 
-#include <QBuffer>
 #include <algorithm>
 
 void AssemblyMap::Draw(Canvas& canvas, const Bitmap& picture) const {
@@ -27,13 +29,18 @@ void AssemblyMap::Draw(Canvas& canvas, const Bitmap& picture) const {
     const QImage reduced =
         picture.Reduced(picture.Rect(), least).Image.scaled(least, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     // As a JPEG, whose blocks the print document takes as they are: a fraction of the page's bytes.
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
+    const QByteArray jpeg = EncodedJpeg(reduced, 85);
     QImage decoded;
-    if (!buffer.open(QIODevice::WriteOnly) || !reduced.save(&buffer, "JPG", 85) || !decoded.loadFromData(jpeg, "JPG"))
-        jpeg.clear();
+    try {
+        if (!jpeg.isEmpty()) decoded = DecodeJpegPart(jpeg, 1, reduced.rect(), PictureMemoryLimit());
+    } catch (const PictureError&) {
+        // The pixels go in as they are.
+    }
     Bitmap small;
-    small.Assign(jpeg.isEmpty() ? reduced : decoded, jpeg);
+    if (decoded.isNull())
+        small.Assign(reduced);
+    else
+        small.Assign(decoded, jpeg);
     canvas.CopyRect(map, small, {0, 0, small.Width(), small.Height()}, TScaleMode::smSmooth);
 
     const int font = std::max(1, FontHeight * 3 / 4);

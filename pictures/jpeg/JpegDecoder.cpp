@@ -12,9 +12,6 @@
 
 namespace {
 
-// RGB32 pixels in memory order, so that libjpeg writes them straight into the image.
-constexpr J_COLOR_SPACE Rgb32Space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
-
 // Decodes every row into rows of bytesPerLine bytes at bits, then reads on to the end-of-image marker, so that a
 // file cut after its last complete scan is caught too.
 bool ReadJpegPixels(JpegDecompressor* jpeg, unsigned char* bits, std::ptrdiff_t bytesPerLine) {
@@ -92,7 +89,7 @@ bool StartScaledDecompress(JpegDecompressor* jpeg, int denominator) {
     if (setjmp(jpeg->Errors.Jump)) return false;
     jpeg->Info.scale_num = 1;
     jpeg->Info.scale_denom = static_cast<unsigned int>(denominator);
-    jpeg->Info.out_color_space = Rgb32Space;
+    jpeg->Info.out_color_space = JpegRgb32Space;
     jpeg_start_decompress(&jpeg->Info);
     return true;
 }
@@ -150,7 +147,7 @@ LoadedPicture DecodeJpeg(const QByteArray& file, std::int64_t memoryLimit) {
     if (copyable && !jpeg_has_multiple_scans(&jpeg.Info))
         return {{}, file, std::make_shared<HeldJpeg>(file, memoryLimit)};
     const bool cmyk = jpeg.Info.jpeg_color_space == JCS_CMYK || jpeg.Info.jpeg_color_space == JCS_YCCK;
-    jpeg.Info.out_color_space = cmyk ? JCS_CMYK : Rgb32Space;
+    jpeg.Info.out_color_space = cmyk ? JCS_CMYK : JpegRgb32Space;
     QImage image = DecodeWhole(jpeg, cmyk, memoryLimit);
     if (copyable) return {std::move(image), file};
     return {OrientedByExif(image, orientation), {}};

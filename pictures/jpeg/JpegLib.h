@@ -1,10 +1,11 @@
 #pragma once
 
-// libjpeg with errors that come back to the caller instead of ending the process. For the JPEG decoder and the
-// block copier only.
+// libjpeg with errors that come back to the caller instead of ending the process. For the JPEG decoder, the
+// encoder and the block copier only.
 
 #include <QByteArray>
 #include <QSize>
+#include <QtGlobal>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +39,9 @@ public:
 
 using JpegDecompressor = JpegObject<jpeg_decompress_struct>;
 using JpegCompressor = JpegObject<jpeg_compress_struct>;
+
+// RGB32 pixels in memory order, so that libjpeg reads and writes them straight from and into a QImage.
+constexpr J_COLOR_SPACE JpegRgb32Space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
 
 // The pixels of libjpeg's MCU where a scan holds every component (its iMCU): the largest sampling factors in
 // blocks, at the output scale 1 / denominator. libjpeg decodes and crops in these units.

@@ -1,3 +1,5 @@
+#include "JpegDecoder.h"
+#include "JpegEncoder.h"
 #include "JpegExif.h"
 #include "PictureFile.h"
 #include "PictureTestSupport.h"
@@ -48,6 +50,14 @@ TEST(Jpeg, DecodesCloseToTheUncompressedOriginal) {
     EXPECT_EQ(image.size(), original.size());
     // JPEG is lossy: 3 at most with this libjpeg-turbo, one more allowed for other versions' rounding.
     EXPECT_LE(MaxChannelDifference(image, original), 4);
+}
+
+TEST(Jpeg, EncodesAsLibjpegsOwnCompressorAtItsDefaults) {
+    // testimgint.jpg is libjpeg's compressor's output for testorig.ppm at quality 75 with the integer DCT.
+    const QByteArray encoded = EncodedJpeg(QImage(CorpusFile("jpeg/testorig.ppm")), 75);
+    ASSERT_FALSE(encoded.isEmpty());
+    EXPECT_EQ(AllPixels(DecodeJpeg(encoded, NoLimit)), Load(CorpusFile("jpeg/testimgint.jpg")));
+    EXPECT_TRUE(EncodedJpeg(QImage(), 75).isEmpty());
 }
 
 TEST(Jpeg, ArithmeticCodingDecodesLikeItsHuffmanTwin) {
