@@ -48,9 +48,10 @@ namespace {
 
 constexpr double MiB = 1024.0 * 1024.0;
 constexpr int Runs = 5;
-// Whole processes and the marks' cost, whose targets are tight beside a busy machine's spread.
+// Whole processes and the marks' cost, whose targets are tight beside a busy machine's spread: the marks' few
+// milliseconds need the most runs.
 constexpr int ProcessRuns = 7;
-constexpr int MarksRuns = 7;
+constexpr int MarksRuns = 15;
 
 std::string Format(const char* format, double value) {
     char text[64];
