@@ -55,8 +55,9 @@ void TFMain::LoadPicture(const QString& fileName) {
         return;
     }
     if (!page) return;
-    StartLoad(fileName, [fileName, page = *page](std::stop_token stop) {
-        return LoadPictureFile(fileName, page, PictureMemoryLimit(), std::move(stop));
+    const LoadFor purpose = DrawsPreviews ? LoadFor::Showing : LoadFor::PrintingOnly;
+    StartLoad(fileName, [fileName, page = *page, purpose](std::stop_token stop) {
+        return LoadPictureFile(fileName, page, PictureMemoryLimit(), std::move(stop), purpose);
     });
 }
 

@@ -307,9 +307,22 @@ private:
         Window->BPrintClick(Window->BPrint);
         if (shown >= 0) Out << '\n';
         Out.flush();
-        if (!Desk.Errors.isEmpty())
-            throw CommandFailure{PosterExit::Output,
-                                 CommandLine::tr("печать не удалась: %1").arg(Desk.Errors.join(u' '))};
+        if (Desk.Errors.isEmpty()) return;
+        if (!PictureDecodes())
+            throw CommandFailure{PosterExit::Picture,
+                                 CommandLine::tr("не удается прочитать картинку %1").arg(Request.Picture)};
+        throw CommandFailure{PosterExit::Output, CommandLine::tr("печать не удалась: %1").arg(Desk.Errors.join(u' '))};
+    }
+
+    // Loaded for printing only, a JPEG's damaged scan shows first as a failed print: the picture is to blame when a
+    // load for the window refuses it.
+    bool PictureDecodes() const {
+        try {
+            LoadPictureFile(PictureArgumentPath(Request.Picture), PageChoice{Desk.PageIndex, {}}, PictureMemoryLimit());
+            return true;
+        } catch (const PictureError&) {
+            return false;
+        }
     }
 
     const PosterRequest& Request;

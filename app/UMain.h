@@ -127,7 +127,8 @@ public:
 
     LayoutState State;
     TPrinterInfo PInfo;
-    // False for a window that is never shown (the command line's): its preview and magnifier are not drawn.
+    // False for a window that is never shown (the command line's): its preview and magnifier are not drawn, and
+    // its pictures are loaded for printing only.
     bool DrawsPreviews = true;
 
     // Controls, in the window's keyboard order where they take the focus.

@@ -16,33 +16,35 @@ namespace {
 constexpr std::int64_t FallbackMemoryLimit = std::int64_t{1} << 30;
 
 using PictureLoader = LoadedPicture (*)(const QString& path, const PageChoice& page, std::int64_t memoryLimit,
-                                        std::stop_token stop);
+                                        std::stop_token stop, LoadFor purpose);
 
 // A format of our own code, decoded here from the file's bytes.
 template <QImage (*Decode)(const QByteArray&, std::int64_t)>
-LoadedPicture LoadDecoded(const QString& path, const PageChoice&, std::int64_t memoryLimit, std::stop_token) {
+LoadedPicture LoadDecoded(const QString& path, const PageChoice&, std::int64_t memoryLimit, std::stop_token, LoadFor) {
     return {Decode(ReadPictureBytes(path, memoryLimit), memoryLimit), {}};
 }
 
-LoadedPicture LoadJpeg(const QString& path, const PageChoice&, std::int64_t memoryLimit, std::stop_token) {
-    return DecodeJpeg(ReadPictureBytes(path, memoryLimit), memoryLimit);
+LoadedPicture LoadJpeg(const QString& path, const PageChoice&, std::int64_t memoryLimit, std::stop_token,
+                       LoadFor purpose) {
+    return DecodeJpeg(ReadPictureBytes(path, memoryLimit), memoryLimit, purpose);
 }
 
 // A format whose third-party decoder reads hostile data: read by the decoder program, whose fault ends only itself.
 template <DecoderKind Kind>
-LoadedPicture LoadInDecoder(const QString& path, const PageChoice&, std::int64_t memoryLimit, std::stop_token stop) {
+LoadedPicture LoadInDecoder(const QString& path, const PageChoice&, std::int64_t memoryLimit, std::stop_token stop,
+                            LoadFor) {
     return DecodeInDecoder(path, Kind, memoryLimit, std::move(stop));
 }
 
 // Drawn to the physical size its author gave it.
-LoadedPicture LoadSvg(const QString& path, const PageChoice&, std::int64_t memoryLimit, std::stop_token stop) {
+LoadedPicture LoadSvg(const QString& path, const PageChoice&, std::int64_t memoryLimit, std::stop_token stop, LoadFor) {
     LoadedPicture picture = DecodeInDecoder(path, DecoderKind::Svg, memoryLimit, std::move(stop));
     if (!picture.Drawing) throw PictureError("the decoder sent no drawing");
     picture.TrueSize = picture.Drawing->PageSize;
     return picture;
 }
 
-LoadedPicture LoadPdf(const QString& path, const PageChoice& page, std::int64_t memoryLimit, std::stop_token) {
+LoadedPicture LoadPdf(const QString& path, const PageChoice& page, std::int64_t memoryLimit, std::stop_token, LoadFor) {
     return LoadPdfPage(ReadPictureBytes(path, memoryLimit), page, memoryLimit);
 }
 
@@ -108,11 +110,11 @@ LoadedPicture LoadPictureFile(const QString& path, std::int64_t memoryLimit, std
 }
 
 LoadedPicture LoadPictureFile(const QString& path, const PageChoice& page, std::int64_t memoryLimit,
-                              std::stop_token stop) {
+                              std::stop_token stop, LoadFor purpose) {
     const QFileInfo info(path);
     if (!info.isFile()) throw PictureError("not a file");
     if (info.size() == 0) throw PictureError("the file is empty");
     const PictureKind* kind = KindOf(path);
     if (kind == nullptr) throw PictureError("unsupported file name extension");
-    return kind->Load(path, page, memoryLimit, std::move(stop));
+    return kind->Load(path, page, memoryLimit, std::move(stop), purpose);
 }

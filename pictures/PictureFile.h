@@ -49,7 +49,8 @@ bool IsPictureFileName(const QString& path);
 LoadedPicture LoadPictureFile(const QString& path, std::int64_t memoryLimit = PictureMemoryLimit(),
                               std::stop_token stop = {});
 LoadedPicture LoadPictureFile(const QString& path, const PageChoice& page,
-                              std::int64_t memoryLimit = PictureMemoryLimit(), std::stop_token stop = {});
+                              std::int64_t memoryLimit = PictureMemoryLimit(), std::stop_token stop = {},
+                              LoadFor purpose = LoadFor::Showing);
 
 // The whole file; PictureError when it cannot be read or is larger than memoryLimit.
 QByteArray ReadPictureBytes(const QString& path, std::int64_t memoryLimit);

@@ -12,6 +12,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What a picture is loaded for. Shown in the window, a damaged file is refused at once and the first preview is
+// ready; printed only (from the command line), a JPEG held as its file reads just its header, and its entropy-coded
+// data is first read, and found damaged, when it is printed.
+enum class LoadFor { Showing, PrintingOnly };
+
 // A new image of width x height pixels in the given 32-bit format. Raises PictureError for a size that is zero or
 // negative or whose bitmap would exceed memoryLimit, checked before anything is allocated.
 QImage NewPictureImage(std::int64_t width, std::int64_t height, QImage::Format format, std::int64_t memoryLimit);

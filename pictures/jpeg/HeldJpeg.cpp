@@ -28,7 +28,8 @@ std::int64_t BytesOf(const QSize& size) {
 
 } // namespace
 
-HeldJpeg::HeldJpeg(QByteArray file, std::int64_t memoryLimit) : File(std::move(file)), MemoryLimit(memoryLimit) {
+HeldJpeg::HeldJpeg(QByteArray file, std::int64_t memoryLimit, LoadFor purpose)
+    : File(std::move(file)), MemoryLimit(memoryLimit) {
     {
         JpegDecompressor jpeg;
         if (!ReadJpegHeader(&jpeg, &File, memoryLimit)) throw PictureError(jpeg.Errors.Message);
@@ -44,9 +45,24 @@ HeldJpeg::HeldJpeg(QByteArray file, std::int64_t memoryLimit) : File(std::move(f
         }
     }
     if (CopyDenominator == 8 && BytesOf(ScaledJpegSize(PictureSize, 4)) <= SmallCopyBytes) CopyDenominator = 4;
+    if (purpose == LoadFor::Showing) MakeCopy();
+}
+
+void HeldJpeg::MakeCopy() {
     const QSize copySize = ScaledJpegSize(PictureSize, CopyDenominator);
     Copy = {CopyDenominator, QPoint(0, 0),
-            DecodeJpegPart(File, CopyDenominator, QRect(QPoint(0, 0), copySize), MemoryLimit - File.size(), &Restarts)};
+            DecodeJpegPart(File, CopyDenominator, QRect(QPoint(0, 0), copySize), MemoryLimit - HeldBytes(), &Restarts)};
+}
+
+const HeldJpeg::Part& HeldJpeg::ReducedCopy() {
+    if (Copy.Image.isNull() && !CopyRefused) {
+        try {
+            MakeCopy();
+        } catch (const PictureError&) {
+            CopyRefused = true;
+        }
+    }
+    return Copy;
 }
 
 void HeldJpeg::ReplaceCopy(int denominator) {
@@ -95,7 +111,7 @@ QImage HeldJpeg::Pixels(const QRect& area) {
     // Neighbouring requests (the magnifier moving by a millimetre) are served from the same part.
     const int grow = std::min(std::max(area.width(), area.height()) / 2, MaxGrowth);
     // The magnifier's few pixels are decoded alone: from the point above them that is sooner than whole rows.
-    const Part& part = CopyDenominator == 1 ? Copy : PartHolding(area, 1, grow, false, KeptFull);
+    const Part& part = CopyDenominator == 1 ? ReducedCopy() : PartHolding(area, 1, grow, false, KeptFull);
     return part.Image.copy(part.Holds(area).toRect());
 }
 
@@ -109,6 +125,7 @@ ScaledPixels HeldJpeg::Reduced(const QRect& area, const QSize& least) {
     }
     if (denominator < CopyDenominator && BytesOf(ScaledJpegSize(PictureSize, denominator)) <= ReuseBudget)
         ReplaceCopy(denominator);
-    const Part& part = denominator >= CopyDenominator ? Copy : PartHolding(area, denominator, 0, true, KeptScaled);
+    const Part& part =
+        denominator >= CopyDenominator ? ReducedCopy() : PartHolding(area, denominator, 0, true, KeptScaled);
     return {part.Image, part.Holds(area)};
 }

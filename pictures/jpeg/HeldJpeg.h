@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JpegRestarts.h"
+#include "PictureImages.h"
 #include "PixelSource.h"
 #include "ScaledPart.h"
 
@@ -17,10 +18,10 @@ public:
     static constexpr int PreviewSide = 300;
 
     // Reads file, 8-bit YCbCr or grey samples as CanCopyJpegBlocks accepts in a single scan, and makes the reduced
-    // copy. Raises
-    // PictureError when the file does not decode whole or when the file, the reduced copy and libjpeg's buffers
-    // would exceed memoryLimit, which also bounds what is held later.
-    HeldJpeg(QByteArray file, std::int64_t memoryLimit);
+    // copy, or, loaded for printing only, leaves it until pixels are asked for. Raises PictureError when the file does
+    // not decode whole or when the file, the reduced copy and libjpeg's buffers would exceed memoryLimit, which also
+    // bounds what is held later.
+    HeldJpeg(QByteArray file, std::int64_t memoryLimit, LoadFor purpose = LoadFor::Showing);
 
     QSize Size() const override { return PictureSize; }
     QImage Pixels(const QRect& area) override;
@@ -39,6 +40,10 @@ private:
     // that when asked, where memory allows; white where the file does not decode, nothing where memory does not
     // allow that.
     const Part& PartHolding(const QRect& area, int denominator, int grow, bool wholeRows, Part& kept);
+    // Decodes the reduced copy at the scale 1 / CopyDenominator; raises PictureError as the constructor does.
+    void MakeCopy();
+    // The reduced copy, made now if the load left it; empty when the file does not decode or memory does not allow.
+    const Part& ReducedCopy();
     // Makes the reduced copy anew at the finer scale 1 / denominator, when the file decodes and memory allows.
     void ReplaceCopy(int denominator);
 
@@ -49,6 +54,7 @@ private:
     JpegRestartPoints Restarts;
     int CopyDenominator = 1;
     Part Copy;
+    bool CopyRefused = false; // the file failed to decode when the copy was left to the first request
     Part KeptFull;
     Part KeptScaled;
 };

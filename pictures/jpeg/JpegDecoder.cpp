@@ -135,7 +135,7 @@ QImage ReadPart(JpegDecompressor* jpeg, int denominator, const QRect& decoded, c
 
 } // namespace
 
-LoadedPicture DecodeJpeg(const QByteArray& file, std::int64_t memoryLimit) {
+LoadedPicture DecodeJpeg(const QByteArray& file, std::int64_t memoryLimit, LoadFor purpose) {
     JpegDecompressor jpeg;
     if (!ReadJpegHeader(&jpeg, &file, memoryLimit)) throw PictureError(jpeg.Errors.Message);
 
@@ -145,7 +145,7 @@ LoadedPicture DecodeJpeg(const QByteArray& file, std::int64_t memoryLimit) {
     // A file of several scans (progressive) decodes nothing before all of them are in, so each part would cost a
     // whole decode: it is decoded whole once.
     if (copyable && !jpeg_has_multiple_scans(&jpeg.Info))
-        return {{}, file, std::make_shared<HeldJpeg>(file, memoryLimit)};
+        return {{}, file, std::make_shared<HeldJpeg>(file, memoryLimit, purpose)};
     const bool cmyk = jpeg.Info.jpeg_color_space == JCS_CMYK || jpeg.Info.jpeg_color_space == JCS_YCCK;
     jpeg.Info.out_color_space = cmyk ? JCS_CMYK : JpegRgb32Space;
     QImage image = DecodeWhole(jpeg, cmyk, memoryLimit);

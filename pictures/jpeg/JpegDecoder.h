@@ -13,8 +13,9 @@ class JpegRestartPoints;
 // HeldJpeg) and not decoded whole; any other is decoded into an RGB32 image turned upright as its Exif orientation
 // asks, with the file kept beside it when printing may copy its blocks. Raises
 // PictureError for a file that is damaged (a cut or corrupt scan included) or not supported (12-bit samples), and,
-// before decompressing, for a picture whose pixels would exceed memoryLimit.
-LoadedPicture DecodeJpeg(const QByteArray& file, std::int64_t memoryLimit);
+// before decompressing, for a picture whose pixels would exceed memoryLimit. Loaded for printing only, a held file's
+// damaged scan is found later (see LoadFor).
+LoadedPicture DecodeJpeg(const QByteArray& file, std::int64_t memoryLimit, LoadFor purpose = LoadFor::Showing);
 
 // The size of a picture of size decoded at the scale 1 / denominator (1, 2, 4 or 8).
 QSize ScaledJpegSize(const QSize& size, int denominator);

@@ -8,6 +8,7 @@
 #include "TestPlatform.h"
 #include "UMain.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -42,6 +43,12 @@ public:
             for (int x = 0; x < photo.width(); ++x)
                 photo.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
         photo.save(Png());
+        // A photo cut halfway through its scan: its header and size read, its pixels do not.
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        photo.save(&buffer, "JPG", 90);
+        WriteTestFile(CutJpeg(), jpeg.left(jpeg.size() / 2));
         QFile svg(Svg());
         svg.open(QIODevice::WriteOnly);
         svg.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="12cm" height="8cm" viewBox="0 0 120 80">
@@ -58,6 +65,7 @@ public:
     QString Png() const { return Dir.filePath(QStringLiteral("photo.png")); }
     QString Svg() const { return Dir.filePath(QStringLiteral("pattern.svg")); }
     QString Broken() const { return Dir.filePath(QStringLiteral("broken.png")); }
+    QString CutJpeg() const { return Dir.filePath(QStringLiteral("cut.jpg")); }
     QString TwoPages() const { return Dir.filePath(QStringLiteral("pages.pdf")); }
     QString Locked() const { return Dir.filePath(QStringLiteral("locked.pdf")); }
     QString Path(const QString& name) const { return Dir.filePath(name); }
@@ -338,6 +346,10 @@ TEST(CommandLine, EachKindOfFailureHasItsExitStatusAndLeavesNoFile) {
          2,
          "--sheets: лист H04:V01 за пределами плаката, последний лист — H03:V02"},
         {"a picture that is no picture", {"-o", pdf, pictures.Broken()}, 3, "не удается прочитать картинку"},
+        {"a photo cut in its scan",
+         {"-o", pdf, "--width", "50cm", pictures.CutJpeg()},
+         3,
+         "не удается прочитать картинку"},
         {"a page the document does not have",
          {"-o", pdf, "--page", "3", pictures.TwoPages()},
          2,

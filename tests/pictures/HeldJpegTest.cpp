@@ -254,6 +254,27 @@ TEST(HeldJpeg, ReducedPixelsAreThoseOfAScaledDecodeOrFiner) {
     EXPECT_EQ(dynamic_cast<HeldJpeg&>(*grey).ReducedDenominator(), 4);
 }
 
+TEST(HeldJpeg, LoadedForPrintingOnlyItDecodesNothingUntilPixelsAreAsked) {
+    const QByteArray file = EncodeJpeg(RgbJpegRecipe(Photo(2400, 1600)));
+    LoadedPicture picture = DecodeJpeg(file, NoLimit, LoadFor::PrintingOnly);
+    auto* held = dynamic_cast<HeldJpeg*>(picture.Held.get());
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->Size(), QSize(2400, 1600));
+    EXPECT_EQ(held->HeldBytes(), file.size());
+    // The first request makes the copy a load for the window makes.
+    const ScaledPixels share = held->Reduced({800, 400, 800, 800}, {190, 190});
+    EXPECT_EQ(share.Image, WholeDecode(file, 4));
+    EXPECT_EQ(share.Area, QRectF(200, 100, 200, 200));
+
+    // A scan cut short loads with its size; its pixels are missing, not guessed.
+    const QByteArray cut = file.left(file.size() / 2);
+    EXPECT_THROW(DecodeJpeg(cut, NoLimit), PictureError);
+    LoadedPicture cutPicture = DecodeJpeg(cut, NoLimit, LoadFor::PrintingOnly);
+    ASSERT_TRUE(cutPicture.Held);
+    EXPECT_EQ(cutPicture.Held->Size(), QSize(2400, 1600));
+    EXPECT_TRUE(cutPicture.Held->Reduced({0, 0, 2400, 1600}, {300, 200}).Image.isNull());
+}
+
 TEST(HeldJpeg, PreviewIsCloseToOneDrawnFromTheWholeDecode) {
     const QByteArray file = EncodeJpeg(RgbJpegRecipe(Photo(3200, 2400)));
     Bitmap whole, held;
