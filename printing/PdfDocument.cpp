@@ -355,7 +355,7 @@ void PdfDocument::WriteJpegParts() {
         areas.push_back(part.Part);
     std::vector<QByteArray> files;
     try {
-        files = Blocks->Parts(areas);
+        files = Blocks->Parts(areas, true); // the walk has left their row of sheets
     } catch (const PictureError& error) {
         throw PrinterError(
             QCoreApplication::translate("PrinterError", "Не удалось прочитать картинку из её файла JPEG для печати."),

@@ -29,6 +29,11 @@ constexpr std::int64_t HeldRowsBudget = std::int64_t{768} << 20;
 // The most bytes of rows that parts streaming through their rows hold: enough that their compressors seldom wait for
 // the decoder or the decoder for them.
 constexpr std::int64_t StreamedRowsBudget = std::int64_t{64} << 20;
+// The most bytes of rows that the last parts of their rows hold while streaming through them, but at least
+// PassedRowsLeast rows: nothing reads those rows again, and the fewer fresh pages a print faults in and clears, the
+// sooner it ends (a tenth of a 100 MP poster's time on a virtual machine).
+constexpr std::int64_t PassedRowsBudget = std::int64_t{16} << 20;
+constexpr int PassedRowsLeast = 8;
 // The most parts of the same rows written in one pass over them, each by a thread of its own; more take another pass.
 constexpr std::size_t PartsPerPass = 32;
 
@@ -348,19 +353,21 @@ struct JpegBlocks::Reader {
 
     // Writes parts, which lie in the iMCU rows first to end - 1, reading on from the decoder's place, or again from
     // the restart point above first (the top when there is none) when first lies above the rows held or that point
-    // below them.
-    std::vector<QByteArray> Pass(const std::vector<QRect>& parts, int first, int end) {
+    // below them. Unless more parts of these rows may follow, the rows stream through.
+    std::vector<QByteArray> Pass(const std::vector<QRect>& parts, int first, int end, bool moreFollow) {
         if (!Decoding || first < First || (first > Decoded && EntryAbove(first).Row / McuHeight() > Decoded))
             Restart(first);
         while (!Rows.empty() && First < first)
             Drop();
         // Rows that fit together stay held for the next parts of the same rows; others stream through a few at a time.
         const int needed = std::max(end, Decoded) - first;
-        const bool together = Fits(needed) && BytesOf(needed) <= HeldRowsBudget;
+        const bool together = moreFollow && Fits(needed) && BytesOf(needed) <= HeldRowsBudget;
         int streamed = 0;
         if (!together) {
             CheckMemory(1);
-            const std::int64_t room = std::min(MemoryLimit - WholeCoefficientBytes, StreamedRowsBudget);
+            const std::int64_t budget =
+                moreFollow ? StreamedRowsBudget : std::max(PassedRowsBudget, BytesOf(PassedRowsLeast));
+            const std::int64_t room = std::min(MemoryLimit - WholeCoefficientBytes, budget);
             streamed = static_cast<int>(std::clamp<std::int64_t>(room / BytesOf(1), 1, needed));
         }
         const int held = together ? needed : streamed;
@@ -521,7 +528,7 @@ QByteArray JpegBlocks::Part(const QRect& part) {
     return Parts({part}).front();
 }
 
-std::vector<QByteArray> JpegBlocks::Parts(const std::vector<QRect>& parts) {
+std::vector<QByteArray> JpegBlocks::Parts(const std::vector<QRect>& parts, bool lastOfTheirRows) {
     const int mcuWidth = Source->McuWidth(), mcuHeight = Source->McuHeight();
     const QRect picture(0, 0, Source->Width, Source->Height);
     for (const QRect& part : parts)
@@ -530,11 +537,12 @@ std::vector<QByteArray> JpegBlocks::Parts(const std::vector<QRect>& parts) {
     std::vector<QByteArray> files;
     for (auto pass = parts.begin(); pass != parts.end();) {
         auto end = pass + 1;
-        while (end != parts.end() && end - pass < static_cast<std::ptrdiff_t>(PartsPerPass) &&
-               end->top() == pass->top() && end->bottom() == pass->bottom())
+        auto sameRows = [&](auto other) { return other->top() == pass->top() && other->bottom() == pass->bottom(); };
+        while (end != parts.end() && end - pass < static_cast<std::ptrdiff_t>(PartsPerPass) && sameRows(end))
             ++end;
+        const bool moreFollow = !lastOfTheirRows || (end != parts.end() && sameRows(end));
         for (QByteArray& file : Source->Pass(std::vector<QRect>(pass, end), pass->top() / mcuHeight,
-                                             (pass->bottom() + mcuHeight) / mcuHeight))
+                                             (pass->bottom() + mcuHeight) / mcuHeight, moreFollow))
             files.push_back(std::move(file));
         pass = end;
     }

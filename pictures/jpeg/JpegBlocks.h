@@ -69,8 +69,9 @@ public:
     QByteArray Part(const QRect& part);
     // The JPEG files of parts, in their order. Consecutive parts of the same block rows are written in one pass over
     // them, each on a thread of its own while the rows are read, so that they are read once; the files are the same
-    // as Part gives for each.
-    std::vector<QByteArray> Parts(const std::vector<QRect>& parts);
+    // as Part gives for each. lastOfTheirRows tells that no part of these rows is asked later: then their rows
+    // stream through a few at a time, however many fit, and are not held for the next call.
+    std::vector<QByteArray> Parts(const std::vector<QRect>& parts, bool lastOfTheirRows = false);
 
     // The most bytes of block rows held at once so far.
     std::int64_t PeakRowBytes() const;

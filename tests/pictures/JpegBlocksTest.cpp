@@ -290,6 +290,23 @@ TEST(JpegBlocks, PartsOfTheSameRowsWrittenTogetherAreThoseWrittenOneByOne) {
     }
 }
 
+TEST(JpegBlocks, TheLastPartsOfTheirRowsStreamThroughThemInsteadOfHoldingThem) {
+    // 512 block rows of 64 KiB: 32 MiB of rows, twice what parts that are the last of their rows hold.
+    constexpr int Side = 4096;
+    JpegRecipe grey{.Width = Side, .Height = Side, .Space = JCS_GRAYSCALE};
+    grey.Samples.resize(std::size_t{Side} * Side);
+    for (std::size_t i = 0; i < grey.Samples.size(); ++i)
+        grey.Samples[i] = static_cast<std::uint8_t>((i % Side + i / Side) / 32);
+    const QByteArray file = EncodeJpeg(grey);
+    const std::vector<QRect> halves{{0, 0, Side / 2, Side}, {Side / 2, 0, Side / 2, Side}};
+    JpegBlocks held(file, NoLimit);
+    const std::vector<QByteArray> files = held.Parts(halves);
+    EXPECT_EQ(held.PeakRowBytes(), std::int64_t{32} << 20);
+    JpegBlocks passed(file, NoLimit);
+    EXPECT_EQ(passed.Parts(halves, true), files);
+    EXPECT_LE(passed.PeakRowBytes(), std::int64_t{16} << 20);
+}
+
 // The threads of this process.
 int ThreadCount() {
     return static_cast<int>(
