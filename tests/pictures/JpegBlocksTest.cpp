@@ -6,7 +6,9 @@
 #include <QDir>
 #include <jpeglib.h>
 
+#include <chrono>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -313,6 +315,17 @@ int ThreadCount() {
         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
+// Whether the process is down to count threads within a few seconds: a thread that faults in the rows' pages ahead
+// ends by itself, later on a busy machine, while a part's writer left waiting for rows would never end.
+bool ThreadsEndTo(int count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ThreadCount() != count) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 TEST(JpegBlocks, APassThatFailsHalfWayEndsItsThreadsAndFailsAgainLater) {
     const QSize size(256, 512);
     const QByteArray file = EncodeJpeg(Layouts(size.width(), size.height())[0].Recipe);
@@ -328,7 +341,7 @@ TEST(JpegBlocks, APassThatFailsHalfWayEndsItsThreadsAndFailsAgainLater) {
             JpegBlocks blocks(cut, limit);
             EXPECT_THROW(blocks.Parts(parts), PictureError);
             EXPECT_THROW(blocks.Parts(parts), PictureError);
-            EXPECT_EQ(ThreadCount(), threads);
+            EXPECT_TRUE(ThreadsEndTo(threads));
         }
         EXPECT_EQ(ThreadCount(), threads);
     }
