@@ -1,5 +1,8 @@
 #include "JpegRestarts.h"
 
+#include "JpegEncoder.h"
+
+#include <QImage>
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -200,58 +203,14 @@ constexpr int CheckHeight = 64;
 constexpr int CheckRowBytes = CheckWidth * 3;
 constexpr std::int64_t CheckMemoryLimit = std::int64_t{16} << 20;
 
-// The check picture's file, in a buffer far larger than it needs: libjpeg filling it is a failure.
-struct CheckPictureOutput {
-    jpeg_destination_mgr Manager{}; // first: libjpeg hands back a pointer to it
-    std::vector<JOCTET> Bytes = std::vector<JOCTET>(std::size_t{1} << 16);
-
-    CheckPictureOutput() {
-        Manager.init_destination = [](j_compress_ptr info) {
-            auto* output = reinterpret_cast<CheckPictureOutput*>(info->dest);
-            output->Manager.next_output_byte = output->Bytes.data();
-            output->Manager.free_in_buffer = output->Bytes.size();
-        };
-        Manager.empty_output_buffer = [](j_compress_ptr info) -> boolean {
-            ERREXIT(info, JERR_BUFFER_SIZE);
-            return FALSE;
-        };
-        Manager.term_destination = [](j_compress_ptr) {};
-    }
-};
-
 // Dark red 4:2:0 pixels that vary from block to block, so that the bits read ahead and the last DC value of every
-// component are seldom 0 where a decode is entered.
-bool EncodeCheckPicture(JpegCompressor* jpeg, CheckPictureOutput* output) {
-    if (setjmp(jpeg->Errors.Jump)) return false;
-    jpeg_create_compress(&jpeg->Info);
-    jpeg->Info.dest = &output->Manager;
-    jpeg->Info.image_width = CheckWidth;
-    jpeg->Info.image_height = CheckHeight;
-    jpeg->Info.input_components = 3;
-    jpeg->Info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&jpeg->Info);
-    jpeg_start_compress(&jpeg->Info, TRUE);
-    JSAMPLE row[CheckRowBytes];
-    while (jpeg->Info.next_scanline < CheckHeight) {
-        const int y = static_cast<int>(jpeg->Info.next_scanline);
-        for (int x = 0; x < CheckWidth; ++x) {
-            row[3 * x] = static_cast<JSAMPLE>(140 + (x * 7 + y * 13) % 50);
-            row[3 * x + 1] = static_cast<JSAMPLE>(10 + (x * y) % 40);
-            row[3 * x + 2] = static_cast<JSAMPLE>(10 + (x ^ y) * 5 % 40);
-        }
-        JSAMPROW rows[] = {row};
-        jpeg_write_scanlines(&jpeg->Info, rows, 1);
-    }
-    jpeg_finish_compress(&jpeg->Info);
-    return true;
-}
-
+// component are seldom 0 where a decode is entered; at libjpeg's default quality.
 QByteArray CheckPicture() {
-    CheckPictureOutput output;
-    JpegCompressor jpeg;
-    if (!EncodeCheckPicture(&jpeg, &output)) return {};
-    return QByteArray(reinterpret_cast<const char*>(output.Bytes.data()),
-                      static_cast<qsizetype>(output.Bytes.size() - output.Manager.free_in_buffer));
+    QImage image(CheckWidth, CheckHeight, QImage::Format_RGB32);
+    for (int y = 0; y < CheckHeight; ++y)
+        for (int x = 0; x < CheckWidth; ++x)
+            image.setPixel(x, y, qRgb(140 + (x * 7 + y * 13) % 50, 10 + (x * y) % 40, 10 + (x ^ y) * 5 % 40));
+    return EncodedJpeg(image, 75);
 }
 
 // Decodes every row of jpeg, its header read, into rows of CheckRowBytes at pixels. Without smoothing across the
