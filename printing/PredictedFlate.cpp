@@ -1,7 +1,8 @@
 #include "PredictedFlate.h"
 
+#include "Deflater.h"
+
 #include <algorithm>
-#include <cstdlib>
 #include <future>
 #include <new>
 #include <thread>
@@ -11,9 +12,6 @@
 namespace {
 
 constexpr int PixelBytes = 3;
-// With the rows filtered, zlib's second level packs a photo within a few percent of its default level, at a fifth
-// of the time, and a little tighter than its first at about the same speed.
-constexpr int Level = 2;
 // A band smaller than this is not worth a thread.
 constexpr qsizetype LeastBandBytes = 256 * 1024;
 
@@ -22,14 +20,8 @@ unsigned Magnitude(unsigned char filtered) {
     return filtered < 128 ? filtered : 256u - filtered;
 }
 
-// A byte x filtered, from the byte a pixel to its left (a), the byte above x (b) and the byte above a (c).
 template <RowFilter filter> unsigned char Filtered(int x, int a, int b, int c) {
-    if constexpr (filter == RowFilter::None) return static_cast<unsigned char>(x);
-    if constexpr (filter == RowFilter::Sub) return static_cast<unsigned char>(x - a);
-    if constexpr (filter == RowFilter::Up) return static_cast<unsigned char>(x - b);
-    if constexpr (filter == RowFilter::Average) return static_cast<unsigned char>(x - (a + b) / 2);
-    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-    return static_cast<unsigned char>(x - (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
+    return static_cast<unsigned char>(x - Prediction<filter>(a, b, c));
 }
 
 // Calls take(i, filtered byte i) along a row; the first pixel has nothing to its left. The loops have no
@@ -66,40 +58,6 @@ void RgbRow(const QImage& pixels, int y, unsigned char* out) {
     }
 }
 
-// A raw deflater that appends to a growing buffer.
-class Deflater {
-public:
-    explicit Deflater(qsizetype expected) : Output(std::max<qsizetype>(expected, 4096), Qt::Uninitialized) {
-        if (deflateInit2(&Stream, Level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::bad_alloc();
-    }
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
-    ~Deflater() { deflateEnd(&Stream); }
-
-    void Add(const unsigned char* bytes, uInt size, int flush) {
-        Stream.next_in = const_cast<unsigned char*>(bytes);
-        Stream.avail_in = size;
-        do {
-            if (Used == Output.size()) Output.resize(Output.size() + Output.size() / 2);
-            Stream.next_out = reinterpret_cast<unsigned char*>(Output.data() + Used);
-            Stream.avail_out = static_cast<uInt>(std::min<qsizetype>(Output.size() - Used, 1 << 30));
-            const uInt room = Stream.avail_out;
-            if (deflate(&Stream, flush) == Z_STREAM_ERROR) throw std::bad_alloc();
-            Used += room - Stream.avail_out;
-        } while (Stream.avail_out == 0);
-    }
-
-    QByteArray Take() {
-        Output.truncate(Used);
-        return std::move(Output);
-    }
-
-private:
-    z_stream Stream{};
-    QByteArray Output;
-    qsizetype Used = 0;
-};
-
 struct Band {
     QByteArray Deflated;
     uLong Adler = 1; // of the filtered rows
@@ -122,7 +80,7 @@ Band DeflateBand(const QImage& pixels, int first, int end, bool last) {
         RgbRow(pixels, y, row);
         FilterRow(row, above, bytes, filtered.data());
         band.Adler = adler32(band.Adler, filtered.data(), static_cast<uInt>(filtered.size()));
-        deflater.Add(filtered.data(), static_cast<uInt>(filtered.size()), Z_NO_FLUSH);
+        deflater.Add(filtered.data(), static_cast<qsizetype>(filtered.size()), Z_NO_FLUSH);
         std::swap(row, above);
     }
     deflater.Add(nullptr, 0, last ? Z_FINISH : Z_SYNC_FLUSH);
@@ -159,10 +117,10 @@ RowFilter FilterRow(const unsigned char* row, const unsigned char* above, int by
     return filter;
 }
 
-QByteArray PredictedFlate::Entries(int width) {
-    return " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors 3 "
-           "/BitsPerComponent 8 /Columns " +
-           QByteArray::number(width) + " >>";
+QByteArray PredictedFlate::Entries(int width, int colours) {
+    return QByteArray(colours == 1 ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB") +
+           " /BitsPerComponent 8 /Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors " +
+           QByteArray::number(colours) + " /BitsPerComponent 8 /Columns " + QByteArray::number(width) + " >>";
 }
 
 QByteArray PredictedFlate::Stream(const QImage& pixels, int bands) {
