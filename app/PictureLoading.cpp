@@ -127,9 +127,11 @@ std::optional<PageChoice> TFMain::ChoosePage(const QString& fileName) {
 
 void TFMain::AcceptPicture(LoadedPicture picture, const QString& fileName) {
     if (picture.Held)
-        State.PictureBitmap->Hold(std::move(picture.Held), std::move(picture.JpegFile), std::move(picture.Drawing));
+        State.PictureBitmap->Hold(std::move(picture.Held), std::move(picture.JpegFile), std::move(picture.Drawing),
+                                  std::move(picture.PngFile));
     else
-        State.PictureBitmap->Assign(std::move(picture.Image), std::move(picture.JpegFile), std::move(picture.Drawing));
+        State.PictureBitmap->Assign(std::move(picture.Image), std::move(picture.JpegFile), std::move(picture.Drawing),
+                                    std::move(picture.PngFile));
     State.Markers = {};
     State.PictureWidth() = State.PictureBitmap->Width();
     State.PictureHeight() = State.PictureBitmap->Height();

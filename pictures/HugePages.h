@@ -9,6 +9,7 @@
 // thread faults its pages in ahead of the writer (the kernel clears each page first).
 class HugePageMapping {
 public:
+    HugePageMapping() = default;
     HugePageMapping(std::size_t bytes, bool prefault);
     HugePageMapping(HugePageMapping&& other) noexcept;
     HugePageMapping& operator=(HugePageMapping&& other) noexcept;

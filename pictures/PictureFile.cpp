@@ -1,10 +1,12 @@
 #include "PictureFile.h"
 
 #include "BmpDecoder.h"
+#include "DecodedOnRequest.h"
 #include "DecoderClient.h"
 #include "HugePages.h"
 #include "IcoDecoder.h"
 #include "JpegDecoder.h"
+#include "PngStream.h"
 #include "pdf/PdfReader.h"
 
 #include <QFile>
@@ -36,6 +38,27 @@ LoadedPicture LoadInDecoder(const QString& path, const PageChoice&, std::int64_t
     return DecodeInDecoder(path, Kind, memoryLimit, std::move(stop));
 }
 
+// Printed from the file's own compressed rows where they are the pixels and memory holds the file beside them; the
+// command line, printing only, then never decodes them unless the assembly map asks for them.
+LoadedPicture LoadPng(const QString& path, const PageChoice&, std::int64_t memoryLimit, std::stop_token stop,
+                      LoadFor purpose) {
+    QByteArray file = ReadPictureBytes(path, memoryLimit);
+    const std::optional<PngSamples> samples = CopyablePngSamples(file);
+    if (!samples) return DecodeInDecoder(path, DecoderKind::Png, memoryLimit, std::move(stop));
+    LoadedPicture picture;
+    if (purpose == LoadFor::PrintingOnly) {
+        CheckPictureSize(samples->Width, samples->Height, memoryLimit);
+        picture.Held = std::make_shared<DecodedOnRequest>(QSize(samples->Width, samples->Height), [path, memoryLimit] {
+            return DecodeInDecoder(path, DecoderKind::Png, memoryLimit, {}).Image;
+        });
+    } else {
+        picture = DecodeInDecoder(path, DecoderKind::Png, memoryLimit, std::move(stop));
+        if (picture.Image.sizeInBytes() > memoryLimit - file.size()) return picture;
+    }
+    picture.PngFile = std::move(file);
+    return picture;
+}
+
 // Drawn to the physical size its author gave it.
 LoadedPicture LoadSvg(const QString& path, const PageChoice&, std::int64_t memoryLimit, std::stop_token stop, LoadFor) {
     LoadedPicture picture = DecodeInDecoder(path, DecoderKind::Svg, memoryLimit, std::move(stop));
@@ -60,7 +83,7 @@ constexpr PictureKind PictureKinds[] = {
     {QLatin1StringView("ico"), LoadDecoded<DecodeIco>},
     {QLatin1StringView("emf"), LoadInDecoder<DecoderKind::Emf>},
     {QLatin1StringView("wmf"), LoadInDecoder<DecoderKind::Wmf>},
-    {QLatin1StringView("png"), LoadInDecoder<DecoderKind::Png>},
+    {QLatin1StringView("png"), LoadPng},
     {QLatin1StringView("gif"), LoadInDecoder<DecoderKind::Gif>},
     {QLatin1StringView("tif"), LoadInDecoder<DecoderKind::Tiff>},
     {QLatin1StringView("tiff"), LoadInDecoder<DecoderKind::Tiff>},

@@ -24,6 +24,8 @@ struct LoadedPicture {
     std::shared_ptr<const VectorDrawing> Drawing = nullptr;
     // In points, for a picture drawn to a physical size (PDF, SVG); empty for one made of pixels.
     QSizeF TrueSize = {};
+    // The PNG file of the pixels, when printing may copy its compressed rows instead (see PngBands).
+    QByteArray PngFile = {};
 
     QSize Size() const { return Held ? Held->Size() : Image.size(); }
 };

@@ -2,6 +2,7 @@
 
 void Bitmap::SetSize(int w, int h) {
     Jpeg.clear();
+    Png.clear();
     Vectors.reset();
     Reductions.Clear();
     Source.reset();
@@ -13,21 +14,24 @@ void Bitmap::SetSize(int w, int h) {
     Pixels.fill(Qt::white);
 }
 
-void Bitmap::Assign(QImage image, QByteArray jpegFile, std::shared_ptr<const VectorDrawing> drawing) {
+void Bitmap::Assign(QImage image, QByteArray jpegFile, std::shared_ptr<const VectorDrawing> drawing,
+                    QByteArray pngFile) {
     if (image.format() != QImage::Format_RGB32) image = std::move(image).convertToFormat(QImage::Format_RGB32);
     Source.reset();
     Reductions.Clear();
     Pixels = std::move(image);
     Jpeg = std::move(jpegFile);
+    Png = std::move(pngFile);
     Vectors = std::move(drawing);
 }
 
 void Bitmap::Hold(std::shared_ptr<PixelSource> source, QByteArray jpegFile,
-                  std::shared_ptr<const VectorDrawing> drawing) {
+                  std::shared_ptr<const VectorDrawing> drawing, QByteArray pngFile) {
     Pixels = QImage();
     Reductions.Clear();
     Source = std::move(source);
     Jpeg = std::move(jpegFile);
+    Png = std::move(pngFile);
     Vectors = std::move(drawing);
 }
 
@@ -47,6 +51,7 @@ Canvas& Bitmap::Canvas() {
         Source.reset();
     }
     Jpeg.clear();
+    Png.clear();
     Vectors.reset();
     Reductions.Clear();
     return Surface;

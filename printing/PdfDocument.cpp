@@ -4,6 +4,7 @@
 #include "DrawingForms.h"
 #include "JpegBlocks.h"
 #include "PictureFile.h"
+#include "PngBands.h"
 #include "PredictedFlate.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,12 @@ PrinterError UnwritableDocument(const QFile& file) {
         QCoreApplication::translate("PrinterError", "Не удалось записать временный файл документа в папку «%1».")
             .arg(QDir::toNativeSeparators(QFileInfo(file).absolutePath())),
         file.fileName().toStdString() + ": " + file.errorString().toStdString());
+}
+
+PrinterError UnreadablePicture(const PictureError& error) {
+    return PrinterError(
+        QCoreApplication::translate("PrinterError", "Не удалось прочитать картинку из её файла для печати."),
+        error.what());
 }
 
 PrinterError DocumentClosed() {
@@ -176,8 +183,9 @@ public:
             share.isEmpty())
             return;
         // A drawing goes in whole, and the page clips it to the share. Otherwise only the share of the picture goes
-        // into the document, at its own pixels; a JPEG's share as its own blocks around it, so that no pixel is decoded
-        // or compressed again and the printer gets the pixels of the file exactly. The page scales either.
+        // into the document, at its own pixels; a JPEG's share as its own blocks around it, and a PNG's as the band of
+        // the file's rows across the picture, so that no pixel is decoded or compressed again and the printer gets
+        // the pixels of the file exactly. The page scales either.
         auto dictionary = [mode](const QRect& area, const QByteArray& format) {
             return "/Type /XObject /Subtype /Image /Width " + QByteArray::number(area.width()) + " /Height " +
                    QByteArray::number(area.height()) + format +
@@ -190,6 +198,9 @@ public:
         } else if (JpegBlocks* blocks = Document.BlocksOf(bitmap.JpegFile())) {
             area = blocks->PartAround(share);
             name = Document.AddJpegPart(area, dictionary(area, JpegFormat(*blocks)));
+        } else if (PngBands* bands = Document.BandsOf(bitmap.PngFile())) {
+            area = QRect(0, share.top(), bitmap.Width(), share.height());
+            name = Document.AddPngBand(area, dictionary(area, bands->Entries()));
         } else {
             const PageImage image = PixelsOf(bitmap.PixelsOf(share), share);
             area = image.Area;
@@ -357,9 +368,7 @@ void PdfDocument::WriteJpegParts() {
     try {
         files = Blocks->Parts(areas, true); // the walk has left their row of sheets
     } catch (const PictureError& error) {
-        throw PrinterError(
-            QCoreApplication::translate("PrinterError", "Не удалось прочитать картинку из её файла JPEG для печати."),
-            error.what());
+        throw UnreadablePicture(error);
     }
     for (std::size_t i = 0; i < parts.size(); ++i)
         WriteReservedObject(parts[i].Object, parts[i].Dictionary, files[i], true);
@@ -378,6 +387,36 @@ QByteArray PdfDocument::AddDrawing(const std::shared_ptr<const VectorDrawing>& d
     const QByteArray name = "/Fm" + form;
     if (!PageImages.contains(name + ' ')) PageImages += name + ' ' + form + " 0 R ";
     return name;
+}
+
+QByteArray PdfDocument::AddPngBand(const QRect& band, const QByteArray& dictionary) {
+    if (!Open) throw DocumentClosed();
+    if (band != LastBand) {
+        QByteArray stream;
+        try {
+            stream = Bands->Band(band.top(), band.height());
+        } catch (const PictureError& error) {
+            throw UnreadablePicture(error);
+        }
+        LastBandObject = WriteObject(dictionary, stream, true);
+        LastBand = band;
+    }
+    return ImageName(LastBandObject);
+}
+
+PngBands* PdfDocument::BandsOf(const QByteArray& pngFile) {
+    if (pngFile.isEmpty()) return nullptr;
+    if (pngFile.constData() != BandsFile.constData()) {
+        Bands.reset();
+        LastBand = {};
+        try {
+            Bands = std::make_unique<PngBands>(pngFile, PictureMemoryLimit());
+        } catch (const PictureError& error) {
+            throw UnreadablePicture(error);
+        }
+        BandsFile = pngFile;
+    }
+    return Bands.get();
 }
 
 JpegBlocks* PdfDocument::BlocksOf(const QByteArray& jpegFile) {
@@ -457,6 +496,9 @@ void PdfDocument::Discard() {
     Forms.reset();
     Blocks.reset();
     BlocksFile.clear();
+    Bands.reset();
+    BandsFile.clear();
+    LastBand = {};
     if (File.isOpen()) File.close();
     if (!File.fileName().isEmpty()) File.remove();
 }

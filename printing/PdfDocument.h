@@ -26,11 +26,14 @@ PdfPageSetup PdfPageSetupOf(const DeviceCaps& caps);
 class DrawingForms;
 class JpegBlocks;
 class JpegRowMemory;
+class PngBands;
 struct VectorDrawing;
 
 // A print document written as PDF into a temporary file. Pictures go into the file at their own pixels, and the
 // page scales them, so a page carries about as many bytes as its share of the picture: a picture decoded from a
-// JPEG file as the JPEG's own blocks around the share, others losslessly compressed. A picture drawn from a
+// JPEG file as the JPEG's own blocks around the share, others losslessly compressed. A picture decoded from a PNG
+// file whose rows are its pixels goes in as the file's own compressed rows, a band of the picture's width for each
+// row of sheets, which the pages of that row share. A picture drawn from a
 // drawing goes in as the drawing, once for the document, and every page places it clipped to its share. The file has no
 // transparency anywhere: a spooler that turns it into PostScript keeps the pictures as pictures instead of rasterising
 // whole pages. EndDoc hands the finished file to `deliver`; Abort, or destroying an unfinished document, deletes it.
@@ -63,6 +66,11 @@ public:
     // The blocks of a picture's JPEG file, read band by band as its pages come; none for no file, or one whose
     // header cannot be read.
     JpegBlocks* BlocksOf(const QByteArray& jpegFile);
+    // The same for a band of rows, the picture's width, of the PNG file of BandsOf: written for the first page that
+    // shows those rows and shared by the pages after it that show the same, the rest of a row of sheets.
+    QByteArray AddPngBand(const QRect& band, const QByteArray& dictionary);
+    // The compressed rows of a picture's PNG file; none for no file. Raises PrinterError when the file cannot be read.
+    PngBands* BandsOf(const QByteArray& pngFile);
 
 private:
     int WriteObject(const QByteArray& body, const QByteArray& stream = {}, bool hasStream = false);
@@ -98,5 +106,9 @@ private:
         int Object;
     };
     std::vector<JpegPart> JpegParts;
+    QByteArray BandsFile;
+    std::unique_ptr<PngBands> Bands;
+    QRect LastBand; // and the image object written for it
+    int LastBandObject = 0;
     std::unique_ptr<DrawingForms> Forms;
 };

@@ -464,8 +464,8 @@ Exit status: 0 done, 2 wrong usage, 3 picture cannot be read, 4 a value that can
         <translation>There is not enough memory to prepare the picture for printing.</translation>
     </message>
     <message>
-        <source>Не удалось прочитать картинку из её файла JPEG для печати.</source>
-        <translation>The picture could not be read from its JPEG file for printing.</translation>
+        <source>Не удалось прочитать картинку из её файла для печати.</source>
+        <translation>The picture could not be read from its file for printing.</translation>
     </message>
     <message>
         <source>Не удалось прочитать рисунок картинки для печати.</source>

@@ -49,6 +49,10 @@ public:
         buffer.open(QIODevice::WriteOnly);
         photo.save(&buffer, "JPG", 90);
         WriteTestFile(CutJpeg(), jpeg.left(jpeg.size() / 2));
+        // The same of a PNG, whose rows the print copies from the file.
+        QFile png(Png());
+        png.open(QIODevice::ReadOnly);
+        WriteTestFile(CutPng(), png.read(png.size() / 2));
         QFile svg(Svg());
         svg.open(QIODevice::WriteOnly);
         svg.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="12cm" height="8cm" viewBox="0 0 120 80">
@@ -66,6 +70,7 @@ public:
     QString Svg() const { return Dir.filePath(QStringLiteral("pattern.svg")); }
     QString Broken() const { return Dir.filePath(QStringLiteral("broken.png")); }
     QString CutJpeg() const { return Dir.filePath(QStringLiteral("cut.jpg")); }
+    QString CutPng() const { return Dir.filePath(QStringLiteral("cut.png")); }
     QString TwoPages() const { return Dir.filePath(QStringLiteral("pages.pdf")); }
     QString Locked() const { return Dir.filePath(QStringLiteral("locked.pdf")); }
     QString Path(const QString& name) const { return Dir.filePath(name); }
@@ -348,6 +353,10 @@ TEST(CommandLine, EachKindOfFailureHasItsExitStatusAndLeavesNoFile) {
         {"a picture that is no picture", {"-o", pdf, pictures.Broken()}, 3, "не удается прочитать картинку"},
         {"a photo cut in its scan",
          {"-o", pdf, "--width", "50cm", pictures.CutJpeg()},
+         3,
+         "не удается прочитать картинку"},
+        {"a PNG cut in its rows",
+         {"-o", pdf, "--width", "50cm", pictures.CutPng()},
          3,
          "не удается прочитать картинку"},
         {"a page the document does not have",

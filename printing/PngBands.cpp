@@ -1,0 +1,241 @@
+#include "PngBands.h"
+
+#include "Deflater.h"
+#include "HugePages.h"
+#include "PictureImages.h"
+#include "PredictedFlate.h"
+
+#include <algorithm>
+#include <cstring>
+#include <future>
+#include <new>
+#include <zlib.h>
+
+namespace {
+
+// How far back a deflate block may refer.
+constexpr qsizetype Window = 32768;
+
+// Appends bits to a byte array, first bit lowest, as deflate packs them.
+class BitWriter {
+public:
+    explicit BitWriter(QByteArray& out) : Out(out) {}
+
+    // Up to 56 bits of value.
+    void Put(std::uint64_t value, int bits) {
+        Pending |= value << Count;
+        Count += bits;
+        char bytes[8];
+        const int whole = Count / 8;
+        for (int i = 0; i < whole; ++i, Pending >>= 8)
+            bytes[i] = static_cast<char>(Pending & 0xFF);
+        Out.append(bytes, whole);
+        Count %= 8;
+    }
+
+    void Align() {
+        if (Count > 0) Put(0, 8 - Count);
+    }
+
+    // Bits [first, end) of source, which holds size bytes.
+    void Copy(const unsigned char* source, qsizetype size, std::int64_t first, std::int64_t end) {
+        constexpr int Run = 56;
+        for (; end - first >= Run && (first >> 3) + 8 <= size; first += Run) {
+            std::uint64_t word = 0;
+            for (int i = 7; i >= 0; --i)
+                word = word << 8 | source[(first >> 3) + i];
+            Put(word >> (first & 7) & ((std::uint64_t{1} << Run) - 1), Run);
+        }
+        for (; first < end; ++first)
+            Put(source[first >> 3] >> (first & 7) & 1, 1);
+    }
+
+    // The bits that do not yet make a byte, handed on to whatever continues the stream.
+    int PendingCount() const { return Count; }
+    int PendingBits() const { return static_cast<int>(Pending); }
+
+private:
+    QByteArray& Out;
+    std::uint64_t Pending = 0;
+    int Count = 0;
+};
+
+int BitAt(const unsigned char* bytes, std::int64_t bit) {
+    return bytes[bit >> 3] >> (bit & 7) & 1;
+}
+
+template <RowFilter filter>
+void UndoFilter(const unsigned char* filtered, const unsigned char* above, int bytes, int pixelBytes,
+                unsigned char* out) {
+    const int firstPixel = std::min(bytes, pixelBytes);
+    for (int i = 0; i < firstPixel; ++i)
+        out[i] = static_cast<unsigned char>(filtered[i] + Prediction<filter>(0, above[i], 0));
+    for (int i = firstPixel; i < bytes; ++i)
+        out[i] = static_cast<unsigned char>(filtered[i] +
+                                            Prediction<filter>(out[i - pixelBytes], above[i], above[i - pixelBytes]));
+}
+
+void AppendBigEndian(QByteArray& to, uLong value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        to += static_cast<char>((value >> shift) & 0xFF);
+}
+
+} // namespace
+
+PngBands::PngBands(const QByteArray& file, std::int64_t memoryLimit) : File(file) {
+    const std::optional<PngSamples> samples = CopyablePngSamples(file);
+    if (!samples) throw PictureError("the PNG file's rows are not copied as they are stored");
+    Samples = *samples;
+    CheckPictureSize(Samples.Width, Samples.Height, memoryLimit);
+    if (Samples.RowBytes() > (memoryLimit - file.size()) / Samples.Height)
+        throw PictureError("the PNG file's rows exceed the memory limit");
+    Stream = PngImageStream(File, Joined);
+    Inflate();
+}
+
+void PngBands::Inflate() {
+    // The zlib header is checked here, and the stream inflated raw: the Adler-32 of rows the print may not all need
+    // costs as much as copying them.
+    const auto* in = reinterpret_cast<const unsigned char*>(Stream.data());
+    constexpr qsizetype Header = 2;
+    if (Stream.size() < Header || (in[0] & 0x0F) != Z_DEFLATED || (in[0] >> 4) > 7 || (in[0] << 8 | in[1]) % 31 != 0 ||
+        (in[1] & 0x20) != 0)
+        throw PictureError("the image data's zlib header is damaged");
+    const qsizetype total = Samples.RowBytes() * Samples.Height;
+    try {
+        Rows = HugePageMapping(static_cast<std::size_t>(total), true);
+    } catch (const std::bad_alloc&) {
+        throw PictureError("not enough memory for the PNG file's rows");
+    }
+    auto* out = reinterpret_cast<unsigned char*>(Rows.Start());
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw PictureError("zlib: not enough memory");
+    constexpr qsizetype Piece = qsizetype{1} << 30; // zlib counts in 32 bits
+    const qsizetype deflated = Stream.size() - Header;
+    int result = Z_OK;
+    Boundaries.push_back({Header * 8, 0});
+    while (static_cast<qsizetype>(z.total_out) < total) {
+        if (z.avail_in == 0) {
+            z.next_in = const_cast<unsigned char*>(in + Header + z.total_in);
+            z.avail_in = static_cast<uInt>(std::min<qsizetype>(deflated - z.total_in, Piece));
+        }
+        z.next_out = out + z.total_out;
+        z.avail_out = static_cast<uInt>(std::min<qsizetype>(total - z.total_out, Piece));
+        result = inflate(&z, Z_BLOCK);
+        if (result != Z_OK) break;
+        // Stopped where a block ends; after the final block, where no other begins, it tells the block was final.
+        const std::int64_t bit = (Header + static_cast<std::int64_t>(z.total_in)) * 8 - (z.data_type & 7);
+        if ((z.data_type & 128) != 0 && (z.data_type & 64) == 0 && Boundaries.back().Bit != bit)
+            Boundaries.push_back({bit, static_cast<qsizetype>(z.total_out)});
+    }
+    inflateEnd(&z);
+    if (static_cast<qsizetype>(z.total_out) < total)
+        throw PictureError(result == Z_STREAM_END || result == Z_BUF_ERROR ? "the image data is cut short"
+                                                                           : "the image data is damaged");
+    for (int y = 0; y < Samples.Height; ++y)
+        if (Row(y)[0] > static_cast<unsigned char>(RowFilter::Paeth)) throw PictureError("a row has an unknown filter");
+}
+
+QByteArray PngBands::Entries() const {
+    return PredictedFlate::Entries(Samples.Width, Samples.Channels);
+}
+
+const unsigned char* PngBands::Row(int y) const {
+    return reinterpret_cast<const unsigned char*>(Rows.Start()) + y * Samples.RowBytes();
+}
+
+const std::vector<unsigned char>& PngBands::Unfiltered(int y) {
+    const int bytes = static_cast<int>(Samples.RowBytes() - 1);
+    // A row filtered with no prediction, or from the pixel to its left only, needs no row above it.
+    const int known = y >= CurrentRow ? CurrentRow : -1;
+    int from = y;
+    while (from > 0 && from > known && Row(from)[0] != static_cast<unsigned char>(RowFilter::None) &&
+           Row(from)[0] != static_cast<unsigned char>(RowFilter::Sub))
+        --from;
+    if (from > known) {
+        Current.assign(bytes, 0); // above the first row, and unused above one that needs no row above it
+        Above.resize(bytes);
+        CurrentRow = from - 1;
+    }
+    for (; CurrentRow < y; ++CurrentRow) {
+        Current.swap(Above);
+        const unsigned char* row = Row(CurrentRow + 1);
+        const unsigned char* filtered = row + 1;
+        switch (static_cast<RowFilter>(row[0])) {
+        case RowFilter::None:
+            std::memcpy(Current.data(), filtered, bytes);
+            break;
+        case RowFilter::Sub:
+            UndoFilter<RowFilter::Sub>(filtered, Above.data(), bytes, Samples.Channels, Current.data());
+            break;
+        case RowFilter::Up:
+            UndoFilter<RowFilter::Up>(filtered, Above.data(), bytes, Samples.Channels, Current.data());
+            break;
+        case RowFilter::Average:
+            UndoFilter<RowFilter::Average>(filtered, Above.data(), bytes, Samples.Channels, Current.data());
+            break;
+        case RowFilter::Paeth:
+            UndoFilter<RowFilter::Paeth>(filtered, Above.data(), bytes, Samples.Channels, Current.data());
+            break;
+        }
+    }
+    return Current;
+}
+
+QByteArray PngBands::Band(int first, int count) {
+    const qsizetype rowBytes = Samples.RowBytes();
+    const unsigned char* rows = Row(0);
+    // The rows after the first, as the file has them.
+    const qsizetype start = (qsizetype{first} + 1) * rowBytes, end = (qsizetype{first} + count) * rowBytes;
+    std::future<uLong> rowsAdler = std::async(std::launch::async, [=] {
+        return adler32_z(adler32(0, nullptr, 0), rows + start, static_cast<z_size_t>(end - start));
+    });
+    QByteArray firstRow(1, static_cast<char>(RowFilter::None));
+    const std::vector<unsigned char>& samples = Unfiltered(first);
+    firstRow.append(reinterpret_cast<const char*>(samples.data()), static_cast<qsizetype>(samples.size()));
+    const auto* head = reinterpret_cast<const unsigned char*>(firstRow.constData());
+
+    // The blocks copied: from the first that starts a window after the band's first row, to the last that ends
+    // inside the band.
+    auto copiedFirst = std::lower_bound(Boundaries.begin(), Boundaries.end(), start + Window,
+                                        [](const Boundary& b, qsizetype out) { return b.Out < out; });
+    auto copiedEnd = std::upper_bound(Boundaries.begin(), Boundaries.end(), end,
+                                      [](qsizetype out, const Boundary& b) { return out < b.Out; });
+    QByteArray stream("\x78\x01", 2); // zlib's header for a 32 KiB window
+    if (copiedEnd != Boundaries.begin() && copiedFirst < --copiedEnd && copiedFirst->Out < copiedEnd->Out) {
+        stream.reserve(static_cast<qsizetype>((copiedEnd->Bit - copiedFirst->Bit) / 8) + 2 * Window);
+        Deflater before(Window);
+        before.Add(head, rowBytes, Z_NO_FLUSH);
+        before.Add(rows + start, copiedFirst->Out - start, Z_SYNC_FLUSH); // ends on a byte, in an open stream
+        stream += before.Take();
+        BitWriter bits(stream);
+        const auto* source = reinterpret_cast<const unsigned char*>(Stream.data());
+        for (auto block = copiedFirst; block != copiedEnd; ++block) {
+            const std::int64_t bit = block->Bit;
+            const bool stored = BitAt(source, bit + 1) == 0 && BitAt(source, bit + 2) == 0;
+            if (!stored) {
+                bits.Copy(source, Stream.size(), bit, std::next(block)->Bit);
+                continue;
+            }
+            // A stored block's bytes start on a byte boundary, which moves with the bits before it.
+            bits.Put(0, 3);
+            bits.Align();
+            const std::int64_t lengthAt = (bit + 3 + 7) / 8 * 8;
+            bits.Copy(source, Stream.size(), lengthAt, std::next(block)->Bit);
+        }
+        Deflater after(Window);
+        after.Prime(bits.PendingCount(), bits.PendingBits());
+        after.SetDictionary(rows + copiedEnd->Out - Window, Window);
+        after.Add(rows + copiedEnd->Out, end - copiedEnd->Out, Z_FINISH);
+        stream += after.Take();
+    } else {
+        Deflater whole(end - start);
+        whole.Add(head, rowBytes, Z_NO_FLUSH);
+        whole.Add(rows + start, end - start, Z_FINISH);
+        stream += whole.Take();
+    }
+    const uLong adler = adler32_combine(adler32_z(adler32(0, nullptr, 0), head, static_cast<z_size_t>(rowBytes)),
+                                        rowsAdler.get(), end - start);
+    AppendBigEndian(stream, adler);
+    return stream;
+}
