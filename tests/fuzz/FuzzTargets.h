@@ -21,6 +21,7 @@ void FuzzMetafileHeaders(FuzzInput input);
 void FuzzMarkup(FuzzInput input);
 void FuzzTypedNumber(FuzzInput input);
 void FuzzFields(FuzzInput input);
+void FuzzPngBands(FuzzInput input);
 
 struct FuzzTarget {
     const char* Name; // of its fuzz program (fuzz_NAME) and of its folders in seeds/ and regressions/
@@ -34,5 +35,5 @@ inline constexpr FuzzTarget FuzzTargets[] = {
     {"svg", FuzzSvg},       {"heif", FuzzHeif},
     {"pdf", FuzzPdf},       {"metafile_headers", FuzzMetafileHeaders},
     {"markup", FuzzMarkup}, {"typed_number", FuzzTypedNumber},
-    {"fields", FuzzFields},
+    {"fields", FuzzFields}, {"png_bands", FuzzPngBands},
 };
