@@ -6,6 +6,7 @@
 #include "PredictedFlate.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <future>
 #include <new>
@@ -16,20 +17,19 @@ namespace {
 // How far back a deflate block may refer.
 constexpr qsizetype Window = 32768;
 
-// Appends bits to a byte array, first bit lowest, as deflate packs them.
+// Writes bits into a buffer large enough for them, first bit lowest, as deflate packs them.
 class BitWriter {
 public:
-    explicit BitWriter(QByteArray& out) : Out(out) {}
+    explicit BitWriter(char* out) : Out(out) {}
 
     // Up to 56 bits of value.
     void Put(std::uint64_t value, int bits) {
+        static_assert(std::endian::native == std::endian::little);
         Pending |= value << Count;
         Count += bits;
-        char bytes[8];
-        const int whole = Count / 8;
-        for (int i = 0; i < whole; ++i, Pending >>= 8)
-            bytes[i] = static_cast<char>(Pending & 0xFF);
-        Out.append(bytes, whole);
+        std::memcpy(Out, &Pending, sizeof Pending); // the whole bytes, and some that the next call writes again
+        Out += Count / 8;
+        Pending >>= Count / 8 * 8;
         Count %= 8;
     }
 
@@ -41,21 +41,21 @@ public:
     void Copy(const unsigned char* source, qsizetype size, std::int64_t first, std::int64_t end) {
         constexpr int Run = 56;
         for (; end - first >= Run && (first >> 3) + 8 <= size; first += Run) {
-            std::uint64_t word = 0;
-            for (int i = 7; i >= 0; --i)
-                word = word << 8 | source[(first >> 3) + i];
+            std::uint64_t word;
+            std::memcpy(&word, source + (first >> 3), sizeof word);
             Put(word >> (first & 7) & ((std::uint64_t{1} << Run) - 1), Run);
         }
         for (; first < end; ++first)
             Put(source[first >> 3] >> (first & 7) & 1, 1);
     }
 
+    char* End() const { return Out; }
     // The bits that do not yet make a byte, handed on to whatever continues the stream.
     int PendingCount() const { return Count; }
     int PendingBits() const { return static_cast<int>(Pending); }
 
 private:
-    QByteArray& Out;
+    char* Out;
     std::uint64_t Pending = 0;
     int Count = 0;
 };
@@ -90,33 +90,45 @@ PngBands::PngBands(const QByteArray& file, std::int64_t memoryLimit) : File(file
     if (Samples.RowBytes() > (memoryLimit - file.size()) / Samples.Height)
         throw PictureError("the PNG file's rows exceed the memory limit");
     Stream = PngImageStream(File, Joined);
-    Inflate();
-}
-
-void PngBands::Inflate() {
     // The zlib header is checked here, and the stream inflated raw: the Adler-32 of rows the print may not all need
     // costs as much as copying them.
-    const auto* in = reinterpret_cast<const unsigned char*>(Stream.data());
-    constexpr qsizetype Header = 2;
-    if (Stream.size() < Header || (in[0] & 0x0F) != Z_DEFLATED || (in[0] >> 4) > 7 || (in[0] << 8 | in[1]) % 31 != 0 ||
-        (in[1] & 0x20) != 0)
+    const auto* header = reinterpret_cast<const unsigned char*>(Stream.data());
+    if (Stream.size() < 2 || (header[0] & 0x0F) != Z_DEFLATED || (header[0] >> 4) > 7 ||
+        (header[0] << 8 | header[1]) % 31 != 0 || (header[1] & 0x20) != 0)
         throw PictureError("the image data's zlib header is damaged");
-    const qsizetype total = Samples.RowBytes() * Samples.Height;
     try {
-        Rows = HugePageMapping(static_cast<std::size_t>(total), true);
-    } catch (const std::bad_alloc&) {
+        Rows = HugePageMapping(static_cast<std::size_t>(Samples.RowBytes() * Samples.Height), true);
+        Inflating = std::jthread([this](std::stop_token stop) { Inflate(std::move(stop)); });
+    } catch (const std::exception&) {
         throw PictureError("not enough memory for the PNG file's rows");
     }
+    // Beside the inflating.
+    if (!PngCriticalChunksWhole(File)) throw PictureError("a critical chunk's CRC is wrong");
+}
+
+PngBands::~PngBands() = default;
+
+void PngBands::Inflate(std::stop_token stop) {
+    constexpr qsizetype Header = 2, Piece = qsizetype{1} << 30; // zlib counts in 32 bits
+    const qsizetype total = Samples.RowBytes() * Samples.Height, deflated = Stream.size() - Header;
+    const auto* in = reinterpret_cast<const unsigned char*>(Stream.data()) + Header;
     auto* out = reinterpret_cast<unsigned char*>(Rows.Start());
     z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw PictureError("zlib: not enough memory");
-    constexpr qsizetype Piece = qsizetype{1} << 30; // zlib counts in 32 bits
-    const qsizetype deflated = Stream.size() - Header;
-    int result = Z_OK;
-    Boundaries.push_back({Header * 8, 0});
-    while (static_cast<qsizetype>(z.total_out) < total) {
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) {
+        const std::lock_guard lock(Progress);
+        Failure = "zlib: not enough memory";
+        Advanced.notify_all();
+        return;
+    }
+    int result = Z_OK, checked = 0;
+    std::int64_t lastBegun = Header * 8;
+    {
+        const std::lock_guard lock(Progress);
+        Boundaries.push_back({lastBegun, 0});
+    }
+    while (static_cast<qsizetype>(z.total_out) < total && !stop.stop_requested()) {
         if (z.avail_in == 0) {
-            z.next_in = const_cast<unsigned char*>(in + Header + z.total_in);
+            z.next_in = const_cast<unsigned char*>(in + z.total_in);
             z.avail_in = static_cast<uInt>(std::min<qsizetype>(deflated - z.total_in, Piece));
         }
         z.next_out = out + z.total_out;
@@ -125,15 +137,30 @@ void PngBands::Inflate() {
         if (result != Z_OK) break;
         // Stopped where a block ends; after the final block, where no other begins, it tells the block was final.
         const std::int64_t bit = (Header + static_cast<std::int64_t>(z.total_in)) * 8 - (z.data_type & 7);
-        if ((z.data_type & 128) != 0 && (z.data_type & 64) == 0 && Boundaries.back().Bit != bit)
-            Boundaries.push_back({bit, static_cast<qsizetype>(z.total_out)});
+        const bool begins = (z.data_type & 128) != 0 && (z.data_type & 64) == 0 && bit != lastBegun;
+        const int whole = static_cast<int>(static_cast<qsizetype>(z.total_out) / Samples.RowBytes());
+        for (; checked < whole; ++checked)
+            if (Row(checked)[0] > static_cast<unsigned char>(RowFilter::Paeth)) break;
+        const std::lock_guard lock(Progress);
+        if (begins) Boundaries.push_back({lastBegun = bit, static_cast<qsizetype>(z.total_out)});
+        InflatedRows = checked;
+        if (checked < whole) Failure = "a row has an unknown filter";
+        Advanced.notify_all();
+        if (!Failure.empty()) break;
     }
     inflateEnd(&z);
-    if (static_cast<qsizetype>(z.total_out) < total)
-        throw PictureError(result == Z_STREAM_END || result == Z_BUF_ERROR ? "the image data is cut short"
-                                                                           : "the image data is damaged");
-    for (int y = 0; y < Samples.Height; ++y)
-        if (Row(y)[0] > static_cast<unsigned char>(RowFilter::Paeth)) throw PictureError("a row has an unknown filter");
+    const std::lock_guard lock(Progress);
+    if (Failure.empty() && static_cast<qsizetype>(z.total_out) < total)
+        Failure = result == Z_STREAM_END || result == Z_BUF_ERROR ? "the image data is cut short"
+                                                                  : "the image data is damaged";
+    Advanced.notify_all();
+}
+
+std::vector<PngBands::Boundary> PngBands::InflatedTo(int end) {
+    std::unique_lock lock(Progress);
+    Advanced.wait(lock, [&] { return InflatedRows >= end || !Failure.empty(); });
+    if (InflatedRows < end) throw PictureError(Failure);
+    return Boundaries;
 }
 
 QByteArray PngBands::Entries() const {
@@ -183,6 +210,7 @@ const std::vector<unsigned char>& PngBands::Unfiltered(int y) {
 }
 
 QByteArray PngBands::Band(int first, int count) {
+    const std::vector<Boundary> boundaries = InflatedTo(first + count);
     const qsizetype rowBytes = Samples.RowBytes();
     const unsigned char* rows = Row(0);
     // The rows after the first, as the file has them.
@@ -197,18 +225,20 @@ QByteArray PngBands::Band(int first, int count) {
 
     // The blocks copied: from the first that starts a window after the band's first row, to the last that ends
     // inside the band.
-    auto copiedFirst = std::lower_bound(Boundaries.begin(), Boundaries.end(), start + Window,
+    auto copiedFirst = std::lower_bound(boundaries.begin(), boundaries.end(), start + Window,
                                         [](const Boundary& b, qsizetype out) { return b.Out < out; });
-    auto copiedEnd = std::upper_bound(Boundaries.begin(), Boundaries.end(), end,
+    auto copiedEnd = std::upper_bound(boundaries.begin(), boundaries.end(), end,
                                       [](qsizetype out, const Boundary& b) { return out < b.Out; });
     QByteArray stream("\x78\x01", 2); // zlib's header for a 32 KiB window
-    if (copiedEnd != Boundaries.begin() && copiedFirst < --copiedEnd && copiedFirst->Out < copiedEnd->Out) {
-        stream.reserve(static_cast<qsizetype>((copiedEnd->Bit - copiedFirst->Bit) / 8) + 2 * Window);
+    if (copiedEnd != boundaries.begin() && copiedFirst < --copiedEnd && copiedFirst->Out < copiedEnd->Out) {
         Deflater before(Window);
         before.Add(head, rowBytes, Z_NO_FLUSH);
         before.Add(rows + start, copiedFirst->Out - start, Z_SYNC_FLUSH); // ends on a byte, in an open stream
         stream += before.Take();
-        BitWriter bits(stream);
+        // The copied bits, a byte more for each stored block's alignment, and room for the writer's last word.
+        const qsizetype copied = stream.size();
+        stream.resize(copied + (copiedEnd->Bit - copiedFirst->Bit) / 8 + (copiedEnd - copiedFirst) + 16);
+        BitWriter bits(stream.data() + copied);
         const auto* source = reinterpret_cast<const unsigned char*>(Stream.data());
         for (auto block = copiedFirst; block != copiedEnd; ++block) {
             const std::int64_t bit = block->Bit;
@@ -223,6 +253,7 @@ QByteArray PngBands::Band(int first, int count) {
             const std::int64_t lengthAt = (bit + 3 + 7) / 8 * 8;
             bits.Copy(source, Stream.size(), lengthAt, std::next(block)->Bit);
         }
+        stream.truncate(bits.End() - stream.constData());
         Deflater after(Window);
         after.Prime(bits.PendingCount(), bits.PendingBits());
         after.SetDictionary(rows + copiedEnd->Out - Window, Window);

@@ -5,7 +5,11 @@
 
 #include <QByteArray>
 #include <QSize>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 // A PNG picture printed from its own compressed rows. A PDF reader undoes PNG's row filters itself (predictor 15), so
@@ -15,15 +19,17 @@
 // block may refer.
 class PngBands {
 public:
-    // Inflates the file's image data once, noting where each of its deflate blocks starts. Raises PictureError for a
-    // file that CopyablePngSamples refuses, one that is damaged or cut short, or one whose rows, held inflated,
-    // would exceed memoryLimit.
+    // Starts inflating the file's image data, once, on a thread of its own, noting where each of its deflate blocks
+    // starts. Raises PictureError for a file that CopyablePngSamples refuses, one whose chunks are damaged or cut
+    // short, or one whose rows, held inflated, would exceed memoryLimit.
     PngBands(const QByteArray& file, std::int64_t memoryLimit);
+    ~PngBands();
 
     QSize Size() const { return {Samples.Width, Samples.Height}; }
     // The image dictionary's colour, filter and predictor entries of a band.
     QByteArray Entries() const;
-    // A zlib stream of the filtered rows [first, first + count), inside the picture.
+    // A zlib stream of the filtered rows [first, first + count), inside the picture, once they are inflated. Raises
+    // PictureError when the image data is damaged or cut short before them.
     QByteArray Band(int first, int count);
 
 private:
@@ -33,7 +39,9 @@ private:
         qsizetype Out;
     };
 
-    void Inflate();
+    void Inflate(std::stop_token stop);
+    // Waits until rows [0, end) are inflated; the blocks begun by then.
+    std::vector<Boundary> InflatedTo(int end);
     const unsigned char* Row(int y) const;
     // Row y's samples with its filter undone; walks down from the row asked last, or from the nearest row above y
     // that needs no row above it, or from the top.
@@ -44,7 +52,12 @@ private:
     QByteArray Joined;     // the image data, when the file splits it over several chunks
     QByteArrayView Stream; // the zlib stream of the image data
     HugePageMapping Rows;  // inflated: each row's filter type and filtered samples
-    std::vector<Boundary> Boundaries;
     std::vector<unsigned char> Current, Above;
     int CurrentRow = -1;
+    std::mutex Progress; // guards what the inflating thread tells
+    std::condition_variable Advanced;
+    std::vector<Boundary> Boundaries;
+    int InflatedRows = 0; // whole, and of a known filter
+    std::string Failure;  // why no more rows come
+    std::jthread Inflating;
 };

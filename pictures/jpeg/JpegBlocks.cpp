@@ -268,7 +268,10 @@ struct JpegBlocks::Reader {
         bool Written = false;
     };
     std::mutex PassLock; // guards Rows, First, Decoded and the writers' Next while a pass runs
-    std::condition_variable PassChanged;
+    // Apart, so that a writer passing a row wakes only the decoder, and a row decoded only the writers: each wake
+    // costs a switch of threads, and a pass makes thousands.
+    std::condition_variable RowsDecoded;
+    std::condition_variable WritersMoved;
     bool PassFailed = false; // no more rows come
 
     Reader(const QByteArray& file, std::int64_t memoryLimit, std::shared_ptr<JpegRowMemory> memory)
@@ -405,7 +408,7 @@ struct JpegBlocks::Reader {
                 const std::lock_guard lock(PassLock);
                 PassFailed = true;
             }
-            PassChanged.notify_all();
+            RowsDecoded.notify_all();
             join();
             throw;
         }
@@ -429,7 +432,7 @@ struct JpegBlocks::Reader {
             writer.Written = written;
             writer.Next = INT_MAX;
         }
-        PassChanged.notify_all();
+        WritersMoved.notify_one();
     }
 
     // Decodes the rows up to end for the writers. Rows above first are read past; when streamed is not 0, no more
@@ -447,7 +450,7 @@ struct JpegBlocks::Reader {
             return static_cast<int>(Rows.size()) < streamed;
         };
         while (Decoded < end) {
-            PassChanged.wait(lock, mayDecode);
+            WritersMoved.wait(lock, mayDecode);
             if (std::all_of(writers.begin(), writers.end(), [](const auto& writer) { return writer->Next == INT_MAX; }))
                 return;
             lock.unlock();
@@ -465,7 +468,7 @@ struct JpegBlocks::Reader {
             ++Decoded;
             PeakBytes = std::max(PeakBytes, BytesOf(static_cast<int>(Rows.size())));
             lock.unlock();
-            PassChanged.notify_all();
+            RowsDecoded.notify_all();
             lock.lock();
         }
     }
@@ -481,10 +484,10 @@ struct JpegBlocks::Reader {
         if (firstRow > writer.Next) {
             writer.Next = firstRow; // the rows above are done with
             lock.unlock();
-            PassChanged.notify_all();
+            WritersMoved.notify_one();
             lock.lock();
         }
-        PassChanged.wait(lock, [&] { return Decoded >= endRow || PassFailed; });
+        RowsDecoded.wait(lock, [&] { return Decoded >= endRow || PassFailed; });
         if (firstRow < First || endRow > Decoded) return false;
         const int firstColumn = writer.Area.left() / McuWidth() * Jpeg->Info.comp_info[c].h_samp_factor;
         part.Rows.clear();

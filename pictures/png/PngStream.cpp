@@ -18,7 +18,14 @@ std::uint32_t BigEndian32(QByteArrayView bytes, qsizetype at) {
 struct Chunk {
     QByteArrayView Type;
     QByteArrayView Data;
-    bool Whole = false; // its CRC is that of its type and data
+    std::uint32_t Crc;
+
+    bool Critical() const { return (Type.front() & 0x20) == 0; }
+    // Its CRC is that of its type and data.
+    bool Whole() const {
+        const QByteArrayView typeAndData(Type.data(), Type.size() + Data.size());
+        return crc32_z(0, reinterpret_cast<const Bytef*>(typeAndData.data()), typeAndData.size()) == Crc;
+    }
 };
 
 // Calls take(chunk) for each chunk up to IEND, or until take returns false; false when the chunks run past the end
@@ -28,9 +35,7 @@ template <typename Take> bool EachChunk(QByteArrayView file, Take take) {
     for (qsizetype at = SignatureSize; at + ChunkOverhead <= file.size();) {
         const std::uint32_t length = BigEndian32(file, at);
         if (length > LargestLength || length > file.size() - at - ChunkOverhead) return false;
-        const QByteArrayView typeAndData = file.sliced(at + 4, 4 + length);
-        const auto crc = crc32(0, reinterpret_cast<const Bytef*>(typeAndData.data()), static_cast<uInt>(length + 4));
-        const Chunk chunk{typeAndData.first(4), typeAndData.sliced(4), crc == BigEndian32(file, at + 8 + length)};
+        const Chunk chunk{file.sliced(at + 4, 4), file.sliced(at + 8, length), BigEndian32(file, at + 8 + length)};
         if (!take(chunk) || chunk.Type == "IEND") return true;
         at += ChunkOverhead + length;
     }
@@ -44,7 +49,7 @@ std::optional<PngSamples> CopyablePngSamples(QByteArrayView file) {
     bool keyed = false;
     EachChunk(file, [&](const Chunk& chunk) {
         if (!samples) {
-            if (chunk.Type != "IHDR" || chunk.Data.size() != 13 || !chunk.Whole) return false;
+            if (chunk.Type != "IHDR" || chunk.Data.size() != 13 || !chunk.Whole()) return false;
             const auto* h = reinterpret_cast<const unsigned char*>(chunk.Data.data());
             const std::uint32_t width = BigEndian32(chunk.Data, 0), height = BigEndian32(chunk.Data, 4);
             const int depth = h[8], colour = h[9], compression = h[10], filter = h[11], interlace = h[12];
@@ -65,13 +70,8 @@ QByteArrayView PngImageStream(QByteArrayView file, QByteArray& joined) {
     QByteArrayView only;
     int chunks = 0;
     enum { Before, Inside, After } run = Before;
-    bool ended = false, damaged = false, split = false;
+    bool ended = false, split = false;
     const bool read = EachChunk(file, [&](const Chunk& chunk) {
-        const bool critical = (chunk.Type.front() & 0x20) == 0;
-        if (critical && !chunk.Whole) {
-            damaged = true;
-            return false;
-        }
         if (chunk.Type == "IDAT") {
             if (run == After) split = true;
             run = Inside;
@@ -87,9 +87,17 @@ QByteArrayView PngImageStream(QByteArrayView file, QByteArray& joined) {
         ended = chunk.Type == "IEND";
         return !split;
     });
-    if (damaged) throw PictureError("a critical chunk's CRC is wrong");
     if (split) throw PictureError("the IDAT chunks are not one run");
     if (!read || !ended) throw PictureError("the file is cut short");
     if (chunks <= 1 ? only.isEmpty() : joined.isEmpty()) throw PictureError("the file has no image data");
     return chunks <= 1 ? only : QByteArrayView(joined);
+}
+
+bool PngCriticalChunksWhole(QByteArrayView file) {
+    bool whole = true;
+    EachChunk(file, [&whole](const Chunk& chunk) {
+        whole = !chunk.Critical() || chunk.Whole();
+        return whole;
+    });
+    return whole;
 }

@@ -21,6 +21,9 @@ struct PngSamples {
 std::optional<PngSamples> CopyablePngSamples(QByteArrayView file);
 
 // The file's image data, the one zlib stream its IDAT chunks hold: inside the file when it has one such chunk,
-// otherwise their data joined into `joined`. Raises PictureError when a critical chunk is damaged (its CRC), the
-// chunks are cut short, the IDAT chunks are not one run, or there are none.
+// otherwise their data joined into `joined`. Raises PictureError when the chunks are cut short, the IDAT chunks are
+// not one run, or there are none.
 QByteArrayView PngImageStream(QByteArrayView file, QByteArray& joined);
+
+// Whether every critical chunk's CRC is that of its type and data, as a decoder checks them.
+bool PngCriticalChunksWhole(QByteArrayView file);

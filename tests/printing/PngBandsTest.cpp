@@ -190,6 +190,17 @@ TEST(PngBands, FilesWhoseRowsAreNotThePixelsAreNotCopied) {
     }
 }
 
+// Whether the file is refused, at once or when its rows are asked for.
+bool Refused(const QByteArray& file, std::int64_t memoryLimit = NoLimit) {
+    try {
+        PngBands bands(file, memoryLimit);
+        bands.Band(0, bands.Size().height());
+        return false;
+    } catch (const PictureError&) {
+        return true;
+    }
+}
+
 TEST(PngBands, DamagedFilesAreRefused) {
     constexpr int Width = 40, Height = 30;
     QByteArray rows;
@@ -197,7 +208,7 @@ TEST(PngBands, DamagedFilesAreRefused) {
         rows += '\x01' + QByteArray(Width * 3, static_cast<char>(y));
     const QByteArray stream = qCompress(rows).mid(4); // Qt's zlib stream behind its own length
     const QByteArray whole = PngOf(Width, Height, 3, stream);
-    ASSERT_NO_THROW(PngBands(whole, NoLimit));
+    ASSERT_FALSE(Refused(whole));
 
     QByteArray badType = stream;
     badType[2] = static_cast<char>(badType[2] | 0x06); // the first block's type: reserved
@@ -222,9 +233,9 @@ TEST(PngBands, DamagedFilesAreRefused) {
     };
     for (const auto& d : damaged) {
         SCOPED_TRACE(d.Name);
-        EXPECT_THROW(PngBands(d.File, NoLimit), PictureError);
+        EXPECT_TRUE(Refused(d.File));
     }
-    EXPECT_THROW(PngBands(whole, Width * Height * 3), PictureError) << "beyond the memory limit";
+    EXPECT_TRUE(Refused(whole, Width * Height * 3)) << "beyond the memory limit";
 }
 
 } // namespace
