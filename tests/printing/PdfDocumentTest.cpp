@@ -1,6 +1,7 @@
 #include "PdfDocument.h"
 #include "Bitmap.h"
 #include "ImageDifference.h"
+#include "PngFiles.h"
 #include "SpoolerOutput.h"
 
 #include <QBuffer>
@@ -19,26 +20,12 @@ int ExitCode(const QString& program, const QStringList& arguments) {
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
-// Shading, edges and grain: rows that take different filters.
-QImage Picture(int width, int height) {
-    QImage picture(width, height, QImage::Format_RGB32);
-    unsigned grain = 11;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            grain = grain * 1103515245 + 12345;
-            const int g = static_cast<int>(grain >> 16) % 5;
-            const bool edge = (x / 40 + y / 30) % 2 == 0;
-            picture.setPixel(x, y, qRgb((3 * x + g) % 256, edge ? 250 : (y + g) % 256, (x * y / 64 + g) % 256));
-        }
-    return picture;
-}
-
 TEST(PdfDocument, APicturesSharesGoInAsTheirOwnPixelsInAFileThatReadersAccept) {
     QTemporaryDir folder;
     const QString pdf = folder.filePath("poster.pdf");
     const PdfPageSetup a4{595, 842, 300, 300, 0, 0};
     Bitmap bitmap;
-    bitmap.Assign(Picture(517, 389));
+    bitmap.Assign(GrainyPicture(517, 389));
     // Two sheets side by side, and one share a single pixel wide.
     const TRect shares[] = {{0, 0, 260, 389}, {260, 0, 517, 389}, {516, 100, 517, 300}};
     {
@@ -67,7 +54,7 @@ TEST(PdfDocument, APicturesSharesGoInAsTheirOwnPixelsInAFileThatReadersAccept) {
 TEST(PdfDocument, APngPicturesRowsOfSheetsShareBandsOfTheFilesRows) {
     QTemporaryDir folder;
     const PdfPageSetup a4{595, 842, 300, 300, 0, 0};
-    const QImage picture = Picture(517, 389);
+    const QImage picture = GrainyPicture(517, 389);
     QByteArray png;
     QBuffer buffer(&png);
     ASSERT_TRUE(picture.save(&buffer, "PNG"));

@@ -1,6 +1,7 @@
 #include "PngBands.h"
 #include "PictureImages.h"
 #include "PngDecoder.h"
+#include "PngFiles.h"
 
 #include <QFile>
 #include <csetjmp>
@@ -15,44 +16,6 @@ constexpr std::int64_t NoLimit = std::int64_t{1} << 40;
 QByteArray PngSuiteFile(const char* name) {
     QFile file(QStringLiteral(CORPUS_DIR "/formats/png/pngsuite/") + QLatin1String(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray BigEndian(std::uint32_t value) {
-    const char bytes[] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-                          static_cast<char>(value)};
-    return QByteArray(bytes, 4);
-}
-
-QByteArray Chunk(const QByteArray& type, const QByteArray& data) {
-    const QByteArray typeAndData = type + data;
-    const auto crc =
-        crc32(0, reinterpret_cast<const Bytef*>(typeAndData.constData()), static_cast<uInt>(typeAndData.size()));
-    return BigEndian(static_cast<std::uint32_t>(data.size())) + typeAndData +
-           BigEndian(static_cast<std::uint32_t>(crc));
-}
-
-// A file of 8-bit rows whose image data is `stream`, split into IDAT chunks of at most chunkBytes.
-QByteArray PngOf(int width, int height, int channels, const QByteArray& stream, qsizetype chunkBytes = 1 << 30) {
-    QByteArray header = BigEndian(width) + BigEndian(height);
-    header += QByteArray::fromRawData(channels == 1 ? "\x08\x00\x00\x00\x00" : "\x08\x02\x00\x00\x00", 5);
-    QByteArray file = QByteArray("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header);
-    for (qsizetype at = 0; at < stream.size(); at += chunkBytes)
-        file += Chunk("IDAT", stream.mid(at, chunkBytes));
-    return file + Chunk("IEND", {});
-}
-
-// Shading, edges and grain, so that rows take different filters and deflate into many blocks.
-QImage Picture(int width, int height) {
-    QImage picture(width, height, QImage::Format_RGB32);
-    unsigned grain = 11;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            grain = grain * 1103515245 + 12345;
-            const int g = static_cast<int>(grain >> 16) % 7;
-            const bool edge = (x / 40 + y / 30) % 2 == 0;
-            picture.setPixel(x, y, qRgb((3 * x + g) % 256, edge ? 250 : (y + g) % 256, (x * y / 64 + g) % 256));
-        }
-    return picture;
 }
 
 void Append(png_structp png, png_bytep data, png_size_t size) {
@@ -113,7 +76,7 @@ struct PngCase {
 };
 
 std::vector<PngCase> CopyableFiles() {
-    const QImage picture = Picture(640, 360);
+    const QImage picture = GrainyPicture(640, 360);
     return {
         {"grey, no filter (PngSuite)", PngSuiteFile("f00n0g08.png")},
         {"grey, sub (PngSuite)", PngSuiteFile("f01n0g08.png")},
@@ -146,7 +109,7 @@ TEST(PngBands, EveryBandDecodesToThoseRowsOfTheFile) {
                                             {h - 1, 1}, {1, h - 2}};
         for (const auto& [first, count] : rows) {
             SCOPED_TRACE(testing::Message() << "rows " << first << " + " << count);
-            const QByteArray band = PngOf(whole.width(), count, samples->Channels, bands.Band(first, count));
+            const QByteArray band = PngOfRows(whole.width(), count, samples->Channels, bands.Band(first, count));
             EXPECT_EQ(Decoded(band), whole.copy(0, first, whole.width(), count));
         }
     }
@@ -156,7 +119,7 @@ TEST(PngBands, EveryBandDecodesToThoseRowsOfTheFile) {
 // make it far smaller, and one packed at zlib's best level stays as small; and bands cut where blocks do not end
 // add little.
 TEST(PngBands, TheFilesBlocksAreCopiedAsTheyAre) {
-    const QImage picture = Picture(1200, 800);
+    const QImage picture = GrainyPicture(1200, 800);
     const QByteArray stored = LibpngWritten(picture, false, 0, PNG_ALL_FILTERS);
     const QByteArray best = LibpngWritten(picture, false, 9, PNG_ALL_FILTERS);
     ASSERT_LT(best.size(), stored.size() * 0.8);
@@ -207,7 +170,7 @@ TEST(PngBands, DamagedFilesAreRefused) {
     for (int y = 0; y < Height; ++y)
         rows += '\x01' + QByteArray(Width * 3, static_cast<char>(y));
     const QByteArray stream = qCompress(rows).mid(4); // Qt's zlib stream behind its own length
-    const QByteArray whole = PngOf(Width, Height, 3, stream);
+    const QByteArray whole = PngOfRows(Width, Height, 3, stream);
     ASSERT_FALSE(Refused(whole));
 
     QByteArray badType = stream;
@@ -216,20 +179,20 @@ TEST(PngBands, DamagedFilesAreRefused) {
     badFilter[(Width * 3 + 1) * 7] = 5;
     QByteArray badCrc = whole;
     badCrc[whole.indexOf("IDAT") + 10] = static_cast<char>(badCrc[whole.indexOf("IDAT") + 10] ^ 1);
-    QByteArray split = PngOf(Width, Height, 3, stream, 40);
-    split.insert(split.indexOf("IDAT", split.indexOf("IDAT") + 1) - 4, Chunk("tEXt", "a\0b"));
+    QByteArray split = PngOfRows(Width, Height, 3, stream, 40);
+    split.insert(split.indexOf("IDAT", split.indexOf("IDAT") + 1) - 4, PngChunk("tEXt", "a\0b"));
     const struct {
         const char* Name;
         QByteArray File;
     } damaged[] = {
         {"cut in its data", whole.left(whole.size() / 2)},
         {"without its last chunk", whole.chopped(12)},
-        {"a block of a reserved type", PngOf(Width, Height, 3, badType)},
-        {"an unknown filter", PngOf(Width, Height, 3, qCompress(badFilter).mid(4))},
-        {"rows missing", PngOf(Width, Height + 1, 3, stream)},
+        {"a block of a reserved type", PngOfRows(Width, Height, 3, badType)},
+        {"an unknown filter", PngOfRows(Width, Height, 3, qCompress(badFilter).mid(4))},
+        {"rows missing", PngOfRows(Width, Height + 1, 3, stream)},
         {"a wrong checksum", badCrc},
         {"its data split by another chunk", split},
-        {"no data", PngOf(Width, Height, 3, {})},
+        {"no data", PngOfRows(Width, Height, 3, {})},
     };
     for (const auto& d : damaged) {
         SCOPED_TRACE(d.Name);
