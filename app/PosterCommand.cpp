@@ -314,8 +314,8 @@ private:
         throw CommandFailure{PosterExit::Output, CommandLine::tr("печать не удалась: %1").arg(Desk.Errors.join(u' '))};
     }
 
-    // Loaded for printing only, a JPEG's damaged scan shows first as a failed print: the picture is to blame when a
-    // load for the window refuses it.
+    // Loaded for printing only, a JPEG's damaged scan or a PNG's damaged data shows first as a failed print: the
+    // picture is to blame when a load for the window refuses it.
     bool PictureDecodes() const {
         try {
             LoadPictureFile(PictureArgumentPath(Request.Picture), PageChoice{Desk.PageIndex, {}}, PictureMemoryLimit());

@@ -13,8 +13,8 @@ public:
 };
 
 // What a picture is loaded for. Shown in the window, a damaged file is refused at once and the first preview is
-// ready; printed only (from the command line), a JPEG held as its file reads just its header, and its entropy-coded
-// data is first read, and found damaged, when it is printed.
+// ready; printed only (from the command line), a JPEG held as its file, or a PNG printed from its own compressed
+// rows, is read no further than its header, and its data is first read, and found damaged, when it is printed.
 enum class LoadFor { Showing, PrintingOnly };
 
 // A new image of width x height pixels in the given 32-bit format. Raises PictureError for a size that is zero or

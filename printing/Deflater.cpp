@@ -40,3 +40,12 @@ QByteArray Deflater::Take() {
     Output.truncate(Used);
     return std::move(Output);
 }
+
+QByteArray ZlibStreamStart() {
+    return QByteArray("\x78\x5E", 2);
+}
+
+void EndZlibStream(QByteArray& stream, uLong adler) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        stream += static_cast<char>((adler >> shift) & 0xFF);
+}

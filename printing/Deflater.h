@@ -27,3 +27,8 @@ private:
     QByteArray Output;
     qsizetype Used = 0;
 };
+
+// Raw deflate blocks made into a zlib stream: zlib's header for a 32 KiB window at a fast level before them, and
+// the Adler-32 of what they inflate to after them.
+QByteArray ZlibStreamStart();
+void EndZlibStream(QByteArray& stream, uLong adler);

@@ -60,8 +60,17 @@ private:
     int Count = 0;
 };
 
-int BitAt(const unsigned char* bytes, std::int64_t bit) {
-    return bytes[bit >> 3] >> (bit & 7) & 1;
+// The deflate block at bits [first, end) of stream.
+void CopyBlock(BitWriter& bits, QByteArrayView stream, std::int64_t first, std::int64_t end) {
+    const auto* source = reinterpret_cast<const unsigned char*>(stream.data());
+    auto bitAt = [source](std::int64_t bit) { return source[bit >> 3] >> (bit & 7) & 1; };
+    const bool stored = bitAt(first + 1) == 0 && bitAt(first + 2) == 0;
+    if (!stored) return bits.Copy(source, stream.size(), first, end);
+    // A stored block's bytes start on a byte boundary, which moves with the bits before it.
+    bits.Put(0, 3);
+    bits.Align();
+    const std::int64_t lengthAt = (first + 3 + 7) / 8 * 8;
+    bits.Copy(source, stream.size(), lengthAt, end);
 }
 
 template <RowFilter filter>
@@ -75,10 +84,12 @@ void UndoFilter(const unsigned char* filtered, const unsigned char* above, int b
                                             Prediction<filter>(out[i - pixelBytes], above[i], above[i - pixelBytes]));
 }
 
-void AppendBigEndian(QByteArray& to, uLong value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        to += static_cast<char>((value >> shift) & 0xFF);
-}
+using FilterUndoing = void (*)(const unsigned char*, const unsigned char*, int, int, unsigned char*);
+
+// By the filter type a row starts with.
+constexpr FilterUndoing UndoFilters[] = {UndoFilter<RowFilter::None>, UndoFilter<RowFilter::Sub>,
+                                         UndoFilter<RowFilter::Up>, UndoFilter<RowFilter::Average>,
+                                         UndoFilter<RowFilter::Paeth>};
 
 } // namespace
 
@@ -186,25 +197,8 @@ const std::vector<unsigned char>& PngBands::Unfiltered(int y) {
     }
     for (; CurrentRow < y; ++CurrentRow) {
         Current.swap(Above);
-        const unsigned char* row = Row(CurrentRow + 1);
-        const unsigned char* filtered = row + 1;
-        switch (static_cast<RowFilter>(row[0])) {
-        case RowFilter::None:
-            std::memcpy(Current.data(), filtered, bytes);
-            break;
-        case RowFilter::Sub:
-            UndoFilter<RowFilter::Sub>(filtered, Above.data(), bytes, Samples.Channels, Current.data());
-            break;
-        case RowFilter::Up:
-            UndoFilter<RowFilter::Up>(filtered, Above.data(), bytes, Samples.Channels, Current.data());
-            break;
-        case RowFilter::Average:
-            UndoFilter<RowFilter::Average>(filtered, Above.data(), bytes, Samples.Channels, Current.data());
-            break;
-        case RowFilter::Paeth:
-            UndoFilter<RowFilter::Paeth>(filtered, Above.data(), bytes, Samples.Channels, Current.data());
-            break;
-        }
+        const unsigned char* row = Row(CurrentRow + 1); // its filter type checked when it was inflated
+        UndoFilters[row[0]](row + 1, Above.data(), bytes, Samples.Channels, Current.data());
     }
     return Current;
 }
@@ -229,7 +223,7 @@ QByteArray PngBands::Band(int first, int count) {
                                         [](const Boundary& b, qsizetype out) { return b.Out < out; });
     auto copiedEnd = std::upper_bound(boundaries.begin(), boundaries.end(), end,
                                       [](qsizetype out, const Boundary& b) { return out < b.Out; });
-    QByteArray stream("\x78\x01", 2); // zlib's header for a 32 KiB window
+    QByteArray stream = ZlibStreamStart();
     if (copiedEnd != boundaries.begin() && copiedFirst < --copiedEnd && copiedFirst->Out < copiedEnd->Out) {
         Deflater before(Window);
         before.Add(head, rowBytes, Z_NO_FLUSH);
@@ -239,20 +233,8 @@ QByteArray PngBands::Band(int first, int count) {
         const qsizetype copied = stream.size();
         stream.resize(copied + (copiedEnd->Bit - copiedFirst->Bit) / 8 + (copiedEnd - copiedFirst) + 16);
         BitWriter bits(stream.data() + copied);
-        const auto* source = reinterpret_cast<const unsigned char*>(Stream.data());
-        for (auto block = copiedFirst; block != copiedEnd; ++block) {
-            const std::int64_t bit = block->Bit;
-            const bool stored = BitAt(source, bit + 1) == 0 && BitAt(source, bit + 2) == 0;
-            if (!stored) {
-                bits.Copy(source, Stream.size(), bit, std::next(block)->Bit);
-                continue;
-            }
-            // A stored block's bytes start on a byte boundary, which moves with the bits before it.
-            bits.Put(0, 3);
-            bits.Align();
-            const std::int64_t lengthAt = (bit + 3 + 7) / 8 * 8;
-            bits.Copy(source, Stream.size(), lengthAt, std::next(block)->Bit);
-        }
+        for (auto block = copiedFirst; block != copiedEnd; ++block)
+            CopyBlock(bits, Stream, block->Bit, std::next(block)->Bit);
         stream.truncate(bits.End() - stream.constData());
         Deflater after(Window);
         after.Prime(bits.PendingCount(), bits.PendingBits());
@@ -267,6 +249,6 @@ QByteArray PngBands::Band(int first, int count) {
     }
     const uLong adler = adler32_combine(adler32_z(adler32(0, nullptr, 0), head, static_cast<z_size_t>(rowBytes)),
                                         rowsAdler.get(), end - start);
-    AppendBigEndian(stream, adler);
+    EndZlibStream(stream, adler);
     return stream;
 }

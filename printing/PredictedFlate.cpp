@@ -132,8 +132,7 @@ QByteArray PredictedFlate::Stream(const QImage& pixels, int bands) {
         earlier.push_back(
             std::async(std::launch::async, DeflateBand, std::cref(pixels), rowOf(b), rowOf(b + 1), false));
     Band last = DeflateBand(pixels, rowOf(bands - 1), height, true);
-    // zlib's header for a 32 KiB window at a fast level, then the bands' blocks and the Adler-32 of them all.
-    QByteArray stream("\x78\x5E", 2);
+    QByteArray stream = ZlibStreamStart();
     uLong adler = adler32(0, nullptr, 0);
     for (std::future<Band>& future : earlier) {
         const Band band = future.get();
@@ -142,8 +141,7 @@ QByteArray PredictedFlate::Stream(const QImage& pixels, int bands) {
     }
     stream += last.Deflated;
     adler = adler32_combine(adler, last.Adler, last.Length);
-    for (int shift = 24; shift >= 0; shift -= 8)
-        stream += static_cast<char>((adler >> shift) & 0xFF);
+    EndZlibStream(stream, adler);
     return stream;
 }
 
