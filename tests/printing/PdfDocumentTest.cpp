@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <set>
+#include <span>
 
 namespace {
 
@@ -20,23 +21,26 @@ int ExitCode(const QString& program, const QStringList& arguments) {
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+// Each share of the bitmap on a page of its own, scale times its size, on A4 at 300 dpi, into pdf.
+void PrintShares(const QString& pdf, const Bitmap& bitmap, std::span<const TRect> shares, int scale) {
+    const PdfPageSetup a4{595, 842, 300, 300, 0, 0};
+    PdfDocument document(a4, [&](const QString& path, const SendingReport&) { QFile::copy(path, pdf); });
+    for (const TRect& share : shares) {
+        if (&share != shares.data()) document.NewPage();
+        document.PageCanvas().CopyRect({100, 100, 100 + scale * share.Width(), 100 + scale * share.Height()}, bitmap,
+                                       share, TScaleMode::smSmooth);
+    }
+    document.EndDoc();
+}
+
 TEST(PdfDocument, APicturesSharesGoInAsTheirOwnPixelsInAFileThatReadersAccept) {
     QTemporaryDir folder;
     const QString pdf = folder.filePath("poster.pdf");
-    const PdfPageSetup a4{595, 842, 300, 300, 0, 0};
     Bitmap bitmap;
     bitmap.Assign(GrainyPicture(517, 389));
     // Two sheets side by side, and one share a single pixel wide.
     const TRect shares[] = {{0, 0, 260, 389}, {260, 0, 517, 389}, {516, 100, 517, 300}};
-    {
-        PdfDocument document(a4, [&](const QString& path, const SendingReport&) { QFile::copy(path, pdf); });
-        for (const TRect& share : shares) {
-            if (&share != shares) document.NewPage();
-            document.PageCanvas().CopyRect({100, 100, 100 + 4 * share.Width(), 100 + 4 * share.Height()}, bitmap, share,
-                                           TScaleMode::smSmooth);
-        }
-        document.EndDoc();
-    }
+    PrintShares(pdf, bitmap, shares, 4);
     EXPECT_EQ(ExitCode("qpdf", {"--check", pdf}), 0);
     EXPECT_EQ(ExitCode("pdftoppm", {"-r", "10", pdf, folder.filePath("page")}), 0);
     const std::vector<QImage> images = SpoolerOutput::DecodedImages(pdf);
@@ -53,7 +57,6 @@ TEST(PdfDocument, APicturesSharesGoInAsTheirOwnPixelsInAFileThatReadersAccept) {
 // and shown by every page of that row, which looks as the page of the share's pixels does.
 TEST(PdfDocument, APngPicturesRowsOfSheetsShareBandsOfTheFilesRows) {
     QTemporaryDir folder;
-    const PdfPageSetup a4{595, 842, 300, 300, 0, 0};
     const QImage picture = GrainyPicture(517, 389);
     QByteArray png;
     QBuffer buffer(&png);
@@ -63,13 +66,7 @@ TEST(PdfDocument, APngPicturesRowsOfSheetsShareBandsOfTheFilesRows) {
     auto print = [&](const QString& pdf, const QByteArray& file) {
         Bitmap bitmap;
         bitmap.Assign(picture, {}, nullptr, file);
-        PdfDocument document(a4, [&](const QString& path, const SendingReport&) { QFile::copy(path, pdf); });
-        for (const TRect& share : shares) {
-            if (&share != shares) document.NewPage();
-            document.PageCanvas().CopyRect({100, 100, 100 + 3 * share.Width(), 100 + 3 * share.Height()}, bitmap, share,
-                                           TScaleMode::smSmooth);
-        }
-        document.EndDoc();
+        PrintShares(pdf, bitmap, shares, 3);
     };
     const QString bands = folder.filePath("bands.pdf"), pixels = folder.filePath("pixels.pdf");
     print(bands, png);
