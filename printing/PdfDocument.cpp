@@ -2,7 +2,7 @@
 
 #include "Bitmap.h"
 #include "DrawingForms.h"
-#include "JpegBlocks.h"
+#include "JpegCopiedParts.h"
 #include "PictureFile.h"
 #include "PngBands.h"
 #include "PredictedFlate.h"
@@ -72,7 +72,7 @@ PageImage PixelsOf(const QImage& pixels, const QRect& share) {
             PredictedFlate::Stream(pixels, PredictedFlate::BandsFor(pixels))};
 }
 
-QByteArray JpegFormat(const JpegBlocks& blocks) {
+QByteArray JpegFormat(const JpegPartWriter& blocks) {
     return QByteArray(" /ColorSpace ") + (blocks.Grey() ? "/DeviceGray" : "/DeviceRGB") +
            " /BitsPerComponent 8 /Filter /DCTDecode";
 }
@@ -195,9 +195,10 @@ public:
         QByteArray name;
         if (bitmap.Drawing()) {
             name = Document.AddDrawing(bitmap.Drawing());
-        } else if (JpegBlocks* blocks = Document.BlocksOf(bitmap.JpegFile())) {
-            area = blocks->PartAround(share);
-            name = Document.AddJpegPart(area, dictionary(area, JpegFormat(*blocks)));
+        } else if (JpegPartWriter* blocks = Document.BlocksOf(bitmap.JpegFile())) {
+            const QRect part = blocks->PartAround(share);
+            area = blocks->ShownArea(part);
+            name = Document.AddJpegPart(part, dictionary(area, JpegFormat(*blocks)));
         } else if (PngBands* bands = Document.BandsOf(bitmap.PngFile())) {
             area = QRect(0, share.top(), bitmap.Width(), share.height());
             name = Document.AddPngBand(area, dictionary(area, bands->Entries()));
@@ -419,7 +420,7 @@ PngBands* PdfDocument::BandsOf(const QByteArray& pngFile) {
     return Bands.get();
 }
 
-JpegBlocks* PdfDocument::BlocksOf(const QByteArray& jpegFile) {
+JpegPartWriter* PdfDocument::BlocksOf(const QByteArray& jpegFile) {
     if (jpegFile.isEmpty()) return nullptr;
     // Holding the file keeps its bytes, so the same bytes mean the same picture.
     if (jpegFile.constData() != BlocksFile.constData()) {
@@ -427,7 +428,7 @@ JpegBlocks* PdfDocument::BlocksOf(const QByteArray& jpegFile) {
         BlocksFile = jpegFile;
         Blocks.reset();
         try {
-            Blocks = std::make_unique<JpegBlocks>(jpegFile, PictureMemoryLimit(), RowMemory);
+            Blocks = JpegPartWriterFor(jpegFile, PictureMemoryLimit(), RowMemory);
         } catch (const PictureError&) {
             // It decoded when it was loaded, so this is unexpected; its pixels still print.
         }

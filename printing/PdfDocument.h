@@ -24,7 +24,7 @@ struct PdfPageSetup {
 PdfPageSetup PdfPageSetupOf(const DeviceCaps& caps);
 
 class DrawingForms;
-class JpegBlocks;
+class JpegPartWriter;
 class JpegRowMemory;
 class PngBands;
 struct VectorDrawing;
@@ -63,9 +63,9 @@ public:
     // Writes the drawing's form unless the document has it already, and returns its resource name on the current
     // page. The form fills the unit square, as an image does.
     QByteArray AddDrawing(const std::shared_ptr<const VectorDrawing>& drawing);
-    // The blocks of a picture's JPEG file, read band by band as its pages come; none for no file, or one whose
-    // header cannot be read.
-    JpegBlocks* BlocksOf(const QByteArray& jpegFile);
+    // The writer of the parts of a picture's JPEG file, as its pages come; none for no file, or one whose header
+    // cannot be read.
+    JpegPartWriter* BlocksOf(const QByteArray& jpegFile);
     // The same for a band of rows, the picture's width, of the PNG file of BandsOf: written for the first page that
     // shows those rows and shared by the pages after it that show the same, the rest of a row of sheets.
     QByteArray AddPngBand(const QRect& band, const QByteArray& dictionary);
@@ -98,7 +98,7 @@ private:
     std::unique_ptr<Canvas> Page;
     std::shared_ptr<JpegRowMemory> RowMemory;
     QByteArray BlocksFile;
-    std::unique_ptr<JpegBlocks> Blocks;
+    std::unique_ptr<JpegPartWriter> Blocks;
     // Image objects reserved for parts of the JPEG's picture, not yet written.
     struct JpegPart {
         QRect Part;

@@ -173,6 +173,15 @@ bool FinishPart(JpegCompressor* out) {
 
 } // namespace
 
+QRect JpegPartAroundShare(const QRect& share, const QSize& mcu, const QSize& picture) {
+    // Back to the block boundary before the pixel left of share, on to the one after the pixel right of it.
+    auto start = [](int first, int unit) { return first == 0 ? 0 : (first - 1) / unit * unit; };
+    auto end = [](int last, int unit, int size) { return std::min(size, (last + 1) / unit * unit + unit); };
+    return QRect(QPoint(start(share.left(), mcu.width()), start(share.top(), mcu.height())),
+                 QPoint(end(share.right(), mcu.width(), picture.width()) - 1,
+                        end(share.bottom(), mcu.height(), picture.height()) - 1));
+}
+
 bool CanCopyJpegBlocks(const jpeg_decompress_struct& header, int exifOrientation) {
     const bool colour = header.jpeg_color_space == JCS_YCbCr && header.num_components == 3;
     const bool grey = header.jpeg_color_space == JCS_GRAYSCALE && header.num_components == 1;
@@ -518,13 +527,8 @@ bool JpegBlocks::Grey() const {
 }
 
 QRect JpegBlocks::PartAround(const QRect& share) const {
-    const int mcuWidth = Source->McuWidth(), mcuHeight = Source->McuHeight();
-    // Back to the block boundary before the pixel left of share, on to the one after the pixel right of it.
-    auto start = [](int first, int unit) { return first == 0 ? 0 : (first - 1) / unit * unit; };
-    auto end = [](int last, int unit, int size) { return std::min(size, (last + 1) / unit * unit + unit); };
-    const int left = start(share.left(), mcuWidth), top = start(share.top(), mcuHeight);
-    return QRect(QPoint(left, top), QPoint(end(share.right(), mcuWidth, Source->Width) - 1,
-                                           end(share.bottom(), mcuHeight, Source->Height) - 1));
+    return JpegPartAroundShare(share, QSize(Source->McuWidth(), Source->McuHeight()),
+                               QSize(Source->Width, Source->Height));
 }
 
 QByteArray JpegBlocks::Part(const QRect& part) {

@@ -119,10 +119,14 @@ void JpegRestartPoints::RecordRow(const jpeg_decompress_struct& info) {
     if (info.unread_marker != 0 || info.entropy->insufficient_data) return;
     const qsizetype offset = reinterpret_cast<const char*>(info.src->next_input_byte) - RecordedFile.data();
     if (offset < 0 || offset > RecordedFile.size()) return;
+    Points.push_back({static_cast<int>(row), offset, EntropyStateOf(info)});
+}
+
+JpegEntropyState EntropyStateOf(const jpeg_decompress_struct& info) {
     const auto* decoder = reinterpret_cast<const TurboHuffmanDecoder*>(info.entropy);
     JpegEntropyState state{decoder->Buffer.Bits, decoder->Buffer.Count, {}};
     std::copy_n(decoder->LastDc, MAX_COMPS_IN_SCAN, state.LastDc.begin());
-    Points.push_back({static_cast<int>(row), offset, state});
+    return state;
 }
 
 JpegRestartPoints::Point JpegRestartPoints::Before(int row) const {
@@ -264,4 +268,8 @@ bool ResumedDecodeMatches(void (*tamper)(JpegEntropyState&)) {
 bool HuffmanResumeWorks() {
     static const bool works = ResumedDecodeMatches();
     return works;
+}
+
+bool HuffmanStateReadable() {
+    return KnownHuffmanDecoder && HuffmanResumeWorks();
 }

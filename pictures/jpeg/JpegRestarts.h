@@ -70,6 +70,12 @@ private:
 // state before it is resumed, as a library whose decoder this program mirrors wrongly would.
 bool ResumedDecodeMatches(void (*tamper)(JpegEntropyState&) = nullptr);
 
+// The state of info's Huffman decoder between two MCUs, read where HuffmanStateReadable().
+JpegEntropyState EntropyStateOf(const jpeg_decompress_struct& info);
+// Whether this process's libjpeg-turbo keeps its Huffman decoder's state where EntropyStateOf reads it, as the resume
+// check proves.
+bool HuffmanStateReadable();
+
 // ResumedDecodeMatches() for the libjpeg-turbo this process runs, tried at the first use, so that a library whose
 // decoder state differs from the mirror here decodes from the top instead of putting wrong pixels on paper.
 bool HuffmanResumeWorks();

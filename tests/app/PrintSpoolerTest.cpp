@@ -96,8 +96,9 @@ protected:
     QTemporaryDir Files;
 };
 
-// A JPEG picture goes to the printer as its own blocks around each share, so the image of a page may be one block
-// (16 pixels) larger on each side; the page must still show exactly the share at the sheet's place.
+// A JPEG picture goes to the printer as its own blocks around each share, so the image of a page may reach one MCU
+// (16 pixels) beyond each edge of the share inside the picture, and carry a column or row of flat MCUs more beside
+// that; the page must still show exactly the share at the sheet's place.
 TEST_F(PrintThroughSpooler, AJpegPictureLandsExactlyAtTheSheetsPlacesThoughItsImagesAreBlockAligned) {
     LoadDetailedJpeg(4000);
     const int before = SpoolerOutput::WaitForPdfs(0, 0).size();
@@ -141,7 +142,7 @@ TEST_F(PrintThroughSpooler, TheBuiltInPrinterCarriesTheJpegsOwnPixelsUnchanged) 
     for (int p = 0; p < 4; ++p) {
         SCOPED_TRACE(p + 1);
         EXPECT_EQ(images[p].Encoding, QStringLiteral("jpeg"));
-        EXPECT_TRUE(SpoolerOutput::HoldsShare(decoded[p], picture, Share(sheets[p].first), 16));
+        EXPECT_TRUE(SpoolerOutput::HoldsShare(decoded[p], picture, Share(sheets[p].first), 32));
     }
 }
 

@@ -112,6 +112,7 @@ QByteArray EncodeJpeg(const JpegRecipe& recipe) {
     info.restart_in_rows = recipe.RestartRows;
     info.restart_interval = static_cast<unsigned int>(recipe.RestartMcus);
     if (recipe.Progressive) jpeg_simple_progression(&info);
+    info.optimize_coding = recipe.OptimizedHuffman ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);
     if (!recipe.App1.isEmpty())
         jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(recipe.App1.constData()),

@@ -59,10 +59,11 @@ struct JpegRecipe {
     bool Progressive = false;
     int LumaSamplingX = 2; // RGB files only: 2 x 2 is libjpeg's default, 1 x 1 keeps every colour sample
     int LumaSamplingY = 2;
-    bool AdobeMarker = true; // CMYK files only
-    QByteArray App1{};       // written as an APP1 segment when not empty
-    int RestartRows = 0;     // MCU rows between restart markers; 0: none
-    int RestartMcus = 0;     // MCUs between restart markers, where RestartRows is 0
+    bool AdobeMarker = true;       // CMYK files only
+    QByteArray App1{};             // written as an APP1 segment when not empty
+    int RestartRows = 0;           // MCU rows between restart markers; 0: none
+    int RestartMcus = 0;           // MCUs between restart markers, where RestartRows is 0
+    bool OptimizedHuffman = false; // Huffman tables made for the picture, with codes only for the values it has
 };
 QByteArray EncodeJpeg(const JpegRecipe& recipe);
 

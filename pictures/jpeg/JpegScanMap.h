@@ -1,0 +1,46 @@
+#pragma once
+
+#include "JpegLib.h"
+
+#include <QByteArray>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// Where an MCU of a scan starts: its first bit in the file, counted from the file's first byte, stuffed bytes
+// included, most significant bit first; and each component's DC value before it, from which the MCU's DC
+// differences go on.
+struct JpegMcuStart {
+    std::uint64_t Bit = 0;
+    std::array<int, MAX_COMPS_IN_SCAN> LastDc{};
+};
+
+// Whether the scan of a file, its header read into header, can be mapped: a single sequential Huffman-coded scan of
+// every component, without restart markers, decoded by a libjpeg-turbo whose Huffman state this program reads.
+bool CanMapJpegScan(const jpeg_decompress_struct& header);
+
+// The start of every MCU of a file's scan, found by decoding it once with libjpeg-turbo, so that any run of MCUs can
+// later be copied out of the file bit for bit.
+class JpegScanMap {
+public:
+    // Decodes file, which CanMapJpegScan accepted. Raises PictureError when its data is damaged, or when the map
+    // or libjpeg's buffers would exceed memoryLimit.
+    JpegScanMap(const QByteArray& file, std::int64_t memoryLimit);
+
+    int McusPerRow() const { return PerRow; }
+    int McuRows() const { return Rows; }
+    // Where the MCU of that row and column starts; column McusPerRow() is the start of the next row, and the
+    // start of row McuRows() is where the scan's last MCU ends.
+    const JpegMcuStart& Start(int row, int column) const {
+        return Starts[static_cast<std::size_t>(row) * static_cast<std::size_t>(PerRow) +
+                      static_cast<std::size_t>(column)];
+    }
+
+    // The bytes of memory a map of a scan of that many MCUs takes.
+    static std::int64_t BytesFor(std::int64_t mcus);
+
+private:
+    int PerRow = 0;
+    int Rows = 0;
+    std::vector<JpegMcuStart> Starts; // by MCU, row by row, and where the last ends
+};
