@@ -101,11 +101,6 @@ const JHUFF_TBL* AcTable(const jpeg_decompress_struct& header, int scanComponent
     return header.ac_huff_tbl_ptrs[header.cur_comp_info[scanComponent]->ac_tbl_no];
 }
 
-// An MCU of a one-component scan is one block, whatever the sampling factors say.
-QSize ScanMcu(const jpeg_decompress_struct& header) {
-    return header.comps_in_scan == 1 ? QSize(DCTSIZE, DCTSIZE) : JpegMcuSize(header);
-}
-
 int DivideUp(int value, int unit) {
     return (value + unit - 1) / unit;
 }
@@ -132,7 +127,7 @@ JpegCopiedParts::JpegCopiedParts(const QByteArray& file, std::int64_t memoryLimi
     if (!ReadJpegHeader(&jpeg, &File, memoryLimit)) throw PictureError(jpeg.Errors.Message);
     const jpeg_decompress_struct& header = jpeg.Info;
     Picture = QSize(static_cast<int>(header.image_width), static_cast<int>(header.image_height));
-    Mcu = ScanMcu(header);
+    Mcu = JpegScanMcuSize(header);
     IsGrey = header.num_components == 1;
     McusPerRow = DivideUp(Picture.width(), Mcu.width());
     for (int c = 0; c < header.comps_in_scan; ++c) {
@@ -264,7 +259,7 @@ std::unique_ptr<JpegPartWriter> JpegPartWriterFor(const QByteArray& file, std::i
                                                   std::shared_ptr<JpegRowMemory> rowMemory) {
     JpegDecompressor jpeg;
     if (!ReadJpegHeader(&jpeg, &file, memoryLimit)) throw PictureError(jpeg.Errors.Message);
-    const QSize mcu = ScanMcu(jpeg.Info);
+    const QSize mcu = JpegScanMcuSize(jpeg.Info);
     const std::int64_t mcus = std::int64_t{DivideUp(static_cast<int>(jpeg.Info.image_width), mcu.width())} *
                               DivideUp(static_cast<int>(jpeg.Info.image_height), mcu.height());
     if (JpegCopiedParts::Accepts(jpeg.Info) && JpegScanMap::BytesFor(mcus) <= memoryLimit / 4) {

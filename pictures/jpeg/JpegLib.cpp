@@ -9,9 +9,16 @@ namespace {
     std::longjmp(errors->Jump, 1);
 }
 
-// Warnings that mean the entropy-coded data was cut or corrupt, so that libjpeg filled pixels with guesses.
-// Others leave the pixels intact and are ignored: stray bytes between segments (common in camera files), an unknown
-// JFIF version or Adobe transform code, a bad ICC profile.
+void OnJpegMessage(j_common_ptr info, int level) {
+    if (level >= 0) return; // trace messages
+    ++info->err->num_warnings;
+    if (MeansDamagedPixels(info->err->msg_code)) FailJpeg(info);
+}
+
+} // namespace
+
+// Warnings that mean the entropy-coded data was cut or corrupt. Others leave the pixels intact and are ignored: stray
+// bytes between segments (common in camera files), an unknown JFIF version or Adobe transform code, a bad ICC profile.
 bool MeansDamagedPixels(int code) {
     switch (code) {
     case JWRN_JPEG_EOF:
@@ -27,14 +34,6 @@ bool MeansDamagedPixels(int code) {
     }
 }
 
-void OnJpegMessage(j_common_ptr info, int level) {
-    if (level >= 0) return; // trace messages
-    ++info->err->num_warnings;
-    if (MeansDamagedPixels(info->err->msg_code)) FailJpeg(info);
-}
-
-} // namespace
-
 void RouteJpegErrors(jpeg_common_struct& info, JpegErrors& errors) {
     info.err = jpeg_std_error(&errors.Manager);
     errors.Manager.error_exit = FailJpeg;
@@ -43,6 +42,10 @@ void RouteJpegErrors(jpeg_common_struct& info, JpegErrors& errors) {
 
 QSize JpegMcuSize(const jpeg_decompress_struct& info, int denominator) {
     return QSize(info.max_h_samp_factor * DCTSIZE / denominator, info.max_v_samp_factor * DCTSIZE / denominator);
+}
+
+QSize JpegScanMcuSize(const jpeg_decompress_struct& info) {
+    return info.comps_in_scan == 1 ? QSize(DCTSIZE, DCTSIZE) : JpegMcuSize(info);
 }
 
 namespace {

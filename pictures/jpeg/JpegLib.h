@@ -21,6 +21,9 @@ struct JpegErrors {
     char Message[JMSG_LENGTH_MAX];
 };
 
+// Whether a libjpeg warning means that the entropy-coded data was cut or corrupt, so that pixels were guessed.
+bool MeansDamagedPixels(int code);
+
 // Points info at errors, so that any libjpeg failure jumps back to errors.Jump with the message in errors.Message.
 // Warnings that mean damaged entropy-coded data fail too.
 void RouteJpegErrors(jpeg_common_struct& info, JpegErrors& errors);
@@ -46,6 +49,9 @@ constexpr J_COLOR_SPACE JpegRgb32Space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_E
 // The pixels of libjpeg's MCU where a scan holds every component (its iMCU): the largest sampling factors in
 // blocks, at the output scale 1 / denominator. libjpeg decodes and crops in these units.
 QSize JpegMcuSize(const jpeg_decompress_struct& info, int denominator = 1);
+// The pixels of one MCU of the scan of a file of one scan, which restart intervals and MCU rows count: a scan of one
+// component has MCUs of one block, whatever its sampling factors say.
+QSize JpegScanMcuSize(const jpeg_decompress_struct& info);
 
 // The functions that call libjpeg run it under a jump point and return false when it failed. They hold no object
 // with a destructor (longjmp would skip it); what must be destroyed lives in the caller.

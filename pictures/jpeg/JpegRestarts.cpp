@@ -33,12 +33,6 @@ int Byte(const QByteArray& file, qsizetype at) {
     return static_cast<unsigned char>(file[at]);
 }
 
-// The pixels of one MCU of the scan, which restart intervals and MCU rows count: a scan of one component has MCUs
-// of one block, whatever its sampling factors say (this reader takes only scans of every component).
-QSize ScanMcuSize(const jpeg_decompress_struct& info) {
-    return info.comps_in_scan == 1 ? QSize(DCTSIZE, DCTSIZE) : JpegMcuSize(info);
-}
-
 } // namespace
 
 JpegRestartPoints::JpegRestartPoints(const QByteArray& file, const jpeg_decompress_struct& info)
@@ -68,7 +62,7 @@ JpegRestartPoints::JpegRestartPoints(const QByteArray& file, const jpeg_decompre
         return;
     }
 
-    const QSize mcu = ScanMcuSize(info);
+    const QSize mcu = JpegScanMcuSize(info);
     const int mcuWidth = mcu.width(), mcuHeight = mcu.height();
     const std::int64_t mcusPerRow = (info.image_width + mcuWidth - 1) / mcuWidth;
     const char* data = file.constData();
@@ -98,7 +92,7 @@ void JpegRestartPoints::RecordWhileDecoding(jpeg_decompress_struct* jpeg, const 
     DecodeMcu = jpeg->entropy->decode_mcu;
     RecordedFile = file;
     McusDecoded = 0;
-    McuRowHeight = ScanMcuSize(*jpeg).height();
+    McuRowHeight = JpegScanMcuSize(*jpeg).height();
     EntryHeight = JpegMcuSize(*jpeg).height();
     jpeg->client_data = this;
     jpeg->entropy->decode_mcu = RecordingDecodeMcu;
@@ -144,8 +138,11 @@ QByteArray JpegRestartPoints::HeaderWithHeight(int height) const {
 
 JpegRestartEntry::JpegRestartEntry(const QByteArray& file, const JpegRestartPoints& restarts,
                                    const JpegRestartPoints::Point& point)
-    : Header(restarts.HeaderWithHeight(restarts.RowsFrom(point))), Data(QByteArrayView(file).sliced(point.Offset)),
-      Resume(point.Resume) {
+    : JpegRestartEntry(restarts.HeaderWithHeight(restarts.RowsFrom(point)), QByteArrayView(file).sliced(point.Offset)) {
+    Resume = point.Resume;
+}
+
+JpegRestartEntry::JpegRestartEntry(const QByteArray& header, QByteArrayView data) : Header(header), Data(data) {
     Manager.next_input_byte = reinterpret_cast<const JOCTET*>(Header.constData());
     Manager.bytes_in_buffer = static_cast<std::size_t>(Header.size());
     Manager.init_source = [](j_decompress_ptr) {};

@@ -85,6 +85,8 @@ bool HuffmanResumeWorks();
 class JpegRestartEntry {
 public:
     JpegRestartEntry(const QByteArray& file, const JpegRestartPoints& restarts, const JpegRestartPoints::Point& point);
+    // header, a file's segments up to its scan's data, then data, which the caller keeps alive until this ends.
+    JpegRestartEntry(const QByteArray& header, QByteArrayView data);
     JpegRestartEntry(const JpegRestartEntry&) = delete;
     JpegRestartEntry& operator=(const JpegRestartEntry&) = delete;
 

@@ -3,12 +3,23 @@
 #include "JpegRestarts.h"
 #include "PictureFile.h"
 
+#include <QSize>
+
+#include <atomic>
+#include <limits>
+#include <memory>
 #include <string>
+#include <thread>
 
 // libjpeg-turbo's internal interfaces: the MCU decoder that the map watches, and the IDCT it leaves out.
 #include <jpegint.h>
 
 namespace {
+
+// Below this many MCUs a second decoder costs more than it saves.
+constexpr std::int64_t SplitFrom = 1 << 14;
+// The file's first bit, where no MCU starts: recorded where the decoder does not read from the file yet.
+constexpr std::uint64_t Nowhere = 0;
 
 // The file's first bit that the decoder has not used: it has read the bytes before `read` and holds `unread` bits of
 // them. A data byte 0xFF is stored followed by a 0x00, which carries no bits.
@@ -22,39 +33,125 @@ std::uint64_t FirstUnreadBit(const unsigned char* file, std::size_t read, int un
     return std::uint64_t{at} * 8 + static_cast<std::uint64_t>(-bits);
 }
 
-struct Mapping {
+// One libjpeg decode of the scan, from the top or from a guessed point part-way down, recording where each MCU it
+// decodes starts. A decode from a guessed point is not told which MCU it starts at, nor the DC values there: it may
+// start inside an MCU or a code. Huffman codes synchronise themselves, though: soon its MCUs start where the file's
+// do, and from there on it decodes what a decode from the top decodes, but for a constant difference in each DC value.
+// Where a decode from the top meets one of its starts, that difference and the MCU's number are known.
+struct ScanDecoding {
+    ScanDecoding(const QByteArray& file, JpegMcuStart* starts, std::size_t capacity)
+        : File(reinterpret_cast<const unsigned char*>(file.constData())),
+          FileSize(static_cast<std::size_t>(file.size())), Starts(starts), Capacity(capacity) {}
+
     const unsigned char* File = nullptr;
-    std::vector<JpegMcuStart>* Starts = nullptr;
+    std::size_t FileSize = 0;
+    JpegMcuStart* Starts = nullptr;
+    std::size_t Capacity = 0;
+    std::atomic<std::size_t> Recorded = 0; // published to the decode from the top, which reads the guessed one's
     boolean (*DecodeMcu)(j_decompress_ptr, JBLOCKROW*) = nullptr;
+
+    // For the decode from the top: the guessed decode it may meet, and where.
+    ScanDecoding* Guessed = nullptr;
+    std::size_t GuessedAt = 0; // the first of its starts not yet passed
+    std::size_t MetAt = 0;     // the start of the guessed decode that this one met, and
+    std::size_t MetFrom = 0;   // this one's start there; 0 before they meet
+    // For the guessed decode: when to stop, where its data ran out, and which of its MCUs libjpeg found damaged.
+    std::atomic<bool> Stop = false;
+    std::size_t RanOut = std::numeric_limits<std::size_t>::max();
+    std::vector<std::pair<std::size_t, std::string>> Damage;
+
+    bool Paused() const { return MetFrom != 0 || RanOut != std::numeric_limits<std::size_t>::max() || Stop; }
+
+    void Record(const jpeg_decompress_struct& info) {
+        const JpegEntropyState state = EntropyStateOf(info);
+        // A guessed decode reads the file's header from elsewhere before its data.
+        const auto next = reinterpret_cast<std::uintptr_t>(info.src->next_input_byte);
+        const auto first = reinterpret_cast<std::uintptr_t>(File);
+        const std::uint64_t bit =
+            next >= first && next - first <= FileSize ? FirstUnreadBit(File, next - first, state.BitCount) : Nowhere;
+        const std::size_t count = Recorded.load(std::memory_order_relaxed);
+        Starts[count] = {bit, state.LastDc};
+        Recorded.store(count + 1, std::memory_order_release);
+        if (Guessed != nullptr && MetFrom == 0) Meet(bit, count);
+    }
+
+    // Whether the guessed decode started an MCU at bit, this decode's start `count`. It is given up when this decode
+    // has passed all it has decoded: it runs late, and this one goes on alone.
+    void Meet(std::uint64_t bit, std::size_t count) {
+        const std::size_t published = Guessed->Recorded.load(std::memory_order_acquire);
+        while (GuessedAt < published && Guessed->Starts[GuessedAt].Bit < bit)
+            ++GuessedAt;
+        if (GuessedAt < published && Guessed->Starts[GuessedAt].Bit == bit) {
+            MetAt = GuessedAt;
+            MetFrom = count;
+        } else if (GuessedAt == published && published > 1) {
+            Guessed->Stop = true;
+            Guessed = nullptr;
+        }
+    }
+
+    static boolean RecordingDecodeMcu(j_decompress_ptr info, JBLOCKROW* blocks) {
+        auto& decoding = *static_cast<ScanDecoding*>(info->client_data);
+        if (decoding.Recorded.load(std::memory_order_relaxed) == decoding.Capacity) {
+            decoding.Stop = true;
+            return TRUE;
+        }
+        // Past the end of its data a decoder fills MCUs with nothing: no start from there on is the file's.
+        if (info->entropy->insufficient_data && decoding.RanOut == std::numeric_limits<std::size_t>::max())
+            decoding.RanOut = decoding.Recorded;
+        decoding.Record(*info);
+        return decoding.DecodeMcu(info, blocks);
+    }
+
+    // For the decode from the top that met the guessed one: takes the guessed decode's starts from where they met up
+    // to where the last MCU ends, with the DC values as the top tells them. False when the guessed decode did not get
+    // that far; raises PictureError when libjpeg found damage in them.
+    bool TakeOver(const ScanDecoding& guessed) {
+        const std::size_t end = MetAt + (Capacity - MetFrom);
+        if (guessed.RanOut < end || guessed.Recorded < end) return false;
+        for (const auto& [mcu, message] : guessed.Damage)
+            if (mcu >= MetAt && mcu < end - 1) throw PictureError(message);
+        std::array<int, MAX_COMPS_IN_SCAN> difference = Starts[MetFrom].LastDc;
+        for (std::size_t c = 0; c < difference.size(); ++c)
+            difference[c] -= guessed.Starts[MetAt].LastDc[c];
+        for (std::size_t i = MetAt; i < end; ++i) {
+            JpegMcuStart& start = Starts[MetFrom + (i - MetAt)];
+            start.Bit = guessed.Starts[i].Bit;
+            for (std::size_t c = 0; c < difference.size(); ++c)
+                start.LastDc[c] = guessed.Starts[i].LastDc[c] + difference[c];
+        }
+        Recorded = Capacity;
+        return true;
+    }
+
+    // libjpeg's warnings about damaged data, for the guessed decode: most of them come from where it guessed wrong.
+    // Each is noted with the MCU being decoded.
+    static void NoteDamage(j_common_ptr info, int level) {
+        auto& decoding = *static_cast<ScanDecoding*>(reinterpret_cast<j_decompress_ptr>(info)->client_data);
+        const std::size_t recorded = decoding.Recorded.load(std::memory_order_relaxed);
+        if (level >= 0 || !MeansDamagedPixels(info->err->msg_code) || recorded == 0) return;
+        char message[JMSG_LENGTH_MAX];
+        info->err->format_message(info, message);
+        decoding.Damage.emplace_back(recorded - 1, message);
+    }
 };
-
-void Record(const jpeg_decompress_struct& info, const Mapping& mapping) {
-    const JpegEntropyState state = EntropyStateOf(info);
-    mapping.Starts->push_back(
-        {FirstUnreadBit(mapping.File, static_cast<std::size_t>(info.src->next_input_byte - mapping.File),
-                        state.BitCount),
-         state.LastDc});
-}
-
-boolean RecordingDecodeMcu(j_decompress_ptr info, JBLOCKROW* blocks) {
-    const auto& mapping = *static_cast<const Mapping*>(info->client_data);
-    Record(*info, mapping);
-    return mapping.DecodeMcu(info, blocks);
-}
 
 void SkipBlock(j_decompress_ptr, jpeg_component_info*, JCOEFPTR, JSAMPARRAY, JDIMENSION) {}
 
-// Decodes every MCU of jpeg, its header read, without the IDCT, recording where each starts and where the last ends.
-bool DecodeScan(JpegDecompressor* jpeg, Mapping* mapping) {
+// Decodes the MCUs of jpeg, its header read, without the IDCT, recording where each starts, until decoding pauses.
+// After the last MCU it records where that ends. False when libjpeg fails.
+bool DecodeScan(JpegDecompressor* jpeg, ScanDecoding* decoding) {
     if (setjmp(jpeg->Errors.Jump)) return false;
     jpeg_decompress_struct& info = jpeg->Info;
-    info.raw_data_out = TRUE;
-    info.client_data = mapping;
-    jpeg_start_decompress(&info);
-    for (int c = 0; c < info.num_components; ++c)
-        info.idct->inverse_DCT[c] = SkipBlock;
-    mapping->DecodeMcu = info.entropy->decode_mcu;
-    info.entropy->decode_mcu = RecordingDecodeMcu;
+    if (info.global_state == DSTATE_READY) {
+        info.raw_data_out = TRUE;
+        info.client_data = decoding;
+        jpeg_start_decompress(&info);
+        for (int c = 0; c < info.num_components; ++c)
+            info.idct->inverse_DCT[c] = SkipBlock;
+        decoding->DecodeMcu = info.entropy->decode_mcu;
+        info.entropy->decode_mcu = ScanDecoding::RecordingDecodeMcu;
+    }
     // The rows handed to libjpeg are never written: the IDCT that would write them is left out.
     static JSAMPLE nowhere[1];
     JSAMPROW rows[MAX_SAMP_FACTOR * DCTSIZE];
@@ -64,9 +161,9 @@ bool DecodeScan(JpegDecompressor* jpeg, Mapping* mapping) {
     for (JSAMPARRAY& component : components)
         component = rows;
     const auto rowsPerCall = static_cast<JDIMENSION>(info.max_v_samp_factor * DCTSIZE);
-    while (info.output_scanline < info.output_height)
+    while (info.output_scanline < info.output_height && !decoding->Paused())
         jpeg_read_raw_data(&info, components, rowsPerCall);
-    Record(info, *mapping);
+    if (info.output_scanline >= info.output_height) decoding->Record(info);
     return true;
 }
 
@@ -78,28 +175,59 @@ bool CanMapJpegScan(const jpeg_decompress_struct& header) {
 }
 
 std::int64_t JpegScanMap::BytesFor(std::int64_t mcus) {
-    return (mcus + 1) * static_cast<std::int64_t>(sizeof(JpegMcuStart));
+    // The map, and what the decode from a guessed point records.
+    return 2 * (mcus + 1) * static_cast<std::int64_t>(sizeof(JpegMcuStart));
 }
 
-JpegScanMap::JpegScanMap(const QByteArray& file, std::int64_t memoryLimit) {
+JpegScanMap::JpegScanMap(const QByteArray& file, std::int64_t memoryLimit, bool inHalves) {
     JpegDecompressor jpeg;
     if (!ReadJpegHeader(&jpeg, &file, memoryLimit)) throw PictureError(jpeg.Errors.Message);
     const jpeg_decompress_struct& info = jpeg.Info;
-    // A one-component scan has MCUs of one block, whatever the sampling factors say.
-    const bool interleaved = info.num_components > 1;
-    PerRow = static_cast<int>(interleaved ? (info.image_width + JpegMcuSize(info).width() - 1) /
-                                                static_cast<JDIMENSION>(JpegMcuSize(info).width())
-                                          : info.comp_info[0].width_in_blocks);
-    Rows = static_cast<int>(interleaved ? (info.image_height + JpegMcuSize(info).height() - 1) /
-                                              static_cast<JDIMENSION>(JpegMcuSize(info).height())
-                                        : info.comp_info[0].height_in_blocks);
+    const QSize mcu = JpegScanMcuSize(info);
+    PerRow = static_cast<int>((info.image_width + static_cast<JDIMENSION>(mcu.width()) - 1) / mcu.width());
+    Rows = static_cast<int>((info.image_height + static_cast<JDIMENSION>(mcu.height()) - 1) / mcu.height());
     const std::int64_t mcus = std::int64_t{PerRow} * Rows;
     if (BytesFor(mcus) > memoryLimit)
         throw PictureError("not enough memory to print the picture: the map of its " + std::to_string(mcus) +
                            " MCUs exceeds the " + std::to_string(memoryLimit >> 20) + " MB allowed");
-    Starts.reserve(static_cast<std::size_t>(mcus + 1));
-    Mapping mapping{reinterpret_cast<const unsigned char*>(file.constData()), &Starts};
-    if (!DecodeScan(&jpeg, &mapping)) throw PictureError(jpeg.Errors.Message);
-    if (static_cast<std::int64_t>(Starts.size()) != mcus + 1)
+    const auto capacity = static_cast<std::size_t>(mcus + 1);
+    Starts.resize(capacity);
+    ScanDecoding top(file, Starts.data(), capacity);
+
+    // The second half of the data is decoded at the same time, from a guess at where an MCU starts in its middle.
+    const qsizetype data = reinterpret_cast<const char*>(info.src->next_input_byte) - file.constData();
+    std::vector<JpegMcuStart> guessedStarts;
+    ScanDecoding guessed(file, nullptr, 0);
+    std::jthread second;
+    // Stops the guessed decode before the thread is joined, however this ends.
+    const std::unique_ptr<ScanDecoding, void (*)(ScanDecoding*)> stopSecond(&guessed,
+                                                                            [](ScanDecoding* d) { d->Stop = true; });
+    if (inHalves && mcus >= SplitFrom) {
+        guessedStarts.resize(capacity);
+        guessed.Starts = guessedStarts.data();
+        guessed.Capacity = capacity;
+        top.Guessed = &guessed;
+        second = std::jthread([&] {
+            qsizetype middle = (data + file.size()) / 2;
+            if (file[middle - 1] == '\xFF') ++middle; // not the 0x00 after a data byte 0xFF
+            JpegRestartEntry entry(file.left(data), QByteArrayView(file).sliced(middle));
+            JpegDecompressor from;
+            if (!entry.ReadHeader(&from, memoryLimit)) return;
+            from.Errors.Manager.emit_message = ScanDecoding::NoteDamage;
+            from.Info.client_data = &guessed;
+            DecodeScan(&from, &guessed);
+        });
+    }
+    if (!DecodeScan(&jpeg, &top)) throw PictureError(jpeg.Errors.Message);
+    if (top.MetFrom == 0) guessed.Stop = true;
+    if (second.joinable()) second.join();
+    InHalves = top.MetFrom != 0 && top.TakeOver(guessed);
+    if (top.MetFrom != 0 && !InHalves) {
+        // The guessed decode did not get to the end: the decode from the top goes on alone.
+        top.MetFrom = 0;
+        top.Guessed = nullptr;
+        if (!DecodeScan(&jpeg, &top)) throw PictureError(jpeg.Errors.Message);
+    }
+    if (top.Recorded != capacity)
         throw PictureError("the picture's data holds another number of MCUs than its size needs");
 }

@@ -24,8 +24,9 @@ bool CanMapJpegScan(const jpeg_decompress_struct& header);
 class JpegScanMap {
 public:
     // Decodes file, which CanMapJpegScan accepted. Raises PictureError when its data is damaged, or when the map
-    // or libjpeg's buffers would exceed memoryLimit.
-    JpegScanMap(const QByteArray& file, std::int64_t memoryLimit);
+    // or libjpeg's buffers would exceed memoryLimit. inHalves: a picture of many MCUs has the second half of its data
+    // decoded on another thread at the same time, from a guess at where an MCU starts in its middle.
+    JpegScanMap(const QByteArray& file, std::int64_t memoryLimit, bool inHalves = true);
 
     int McusPerRow() const { return PerRow; }
     int McuRows() const { return Rows; }
@@ -36,11 +37,15 @@ public:
                       static_cast<std::size_t>(column)];
     }
 
+    // Whether the map was decoded in halves: the decode from the top met where the guessed one had found MCUs.
+    bool DecodedInHalves() const { return InHalves; }
+
     // The bytes of memory a map of a scan of that many MCUs takes.
     static std::int64_t BytesFor(std::int64_t mcus);
 
 private:
     int PerRow = 0;
     int Rows = 0;
+    bool InHalves = false;
     std::vector<JpegMcuStart> Starts; // by MCU, row by row, and where the last ends
 };
