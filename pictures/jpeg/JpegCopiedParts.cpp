@@ -2,9 +2,12 @@
 
 #include "PictureFile.h"
 
+#include <QtEndian>
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
 namespace {
 
@@ -15,6 +18,22 @@ constexpr int DcCategories = 12;
 } // namespace
 
 // Entropy-coded bytes, most significant bit first: a byte 0xFF is followed by a 0x00, as JPEG stores it.
+namespace {
+
+std::uint64_t BigEndianWord(const unsigned char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return qFromBigEndian(word);
+}
+
+// Whether a byte of word is 0xFF: whether one of its inverse is 0.
+bool HoldsFF(std::uint64_t word) {
+    const std::uint64_t inverse = ~word;
+    return ((inverse - 0x0101010101010101) & ~inverse & 0x8080808080808080) != 0;
+}
+
+} // namespace
+
 class JpegEntropyWriter {
 public:
     explicit JpegEntropyWriter(unsigned char* to) : To(to) {}
@@ -39,9 +58,22 @@ public:
             at += file[at] == 0xFF ? 2 : 1;
             skipped = 0;
         }
-        // Whole data bytes: what is pending keeps its length, so each byte in gives one byte out.
+        // Whole data bytes: what is pending keeps its length, so each byte in gives one byte out. Eight at a time
+        // where neither they nor the bytes out hold an 0xFF, which needs its 0x00.
         const std::uint64_t mask = (std::uint64_t{1} << PendingCount) - 1;
         while (at < end) {
+            if (end - at >= 8) {
+                const std::uint64_t in = BigEndianWord(file + at);
+                const std::uint64_t out = PendingCount == 0 ? in : Pending << (64 - PendingCount) | in >> PendingCount;
+                if (!HoldsFF(in) && !HoldsFF(out)) {
+                    const std::uint64_t stored = qToBigEndian(out);
+                    std::memcpy(To, &stored, 8);
+                    To += 8;
+                    Pending = in & mask;
+                    at += 8;
+                    continue;
+                }
+            }
             const unsigned char in = file[at];
             at += in == 0xFF ? 2 : 1;
             Pending = Pending << 8 | in;
@@ -184,10 +216,24 @@ QRect JpegCopiedParts::ShownArea(const QRect& part) const {
 
 std::vector<QByteArray> JpegCopiedParts::Parts(const std::vector<QRect>& parts, bool) {
     if (!Map) Map.emplace(File, MemoryLimit);
-    std::vector<QByteArray> files;
-    files.reserve(parts.size());
-    for (const QRect& part : parts)
-        files.push_back(Part(part));
+    // Each part on a core of its own, a few at a time.
+    std::vector<QByteArray> files(parts.size());
+    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    std::vector<std::exception_ptr> failures(cores);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t core = 0; core < cores && core < parts.size(); ++core)
+            threads.emplace_back([&, core] {
+                try {
+                    for (std::size_t i = core; i < parts.size(); i += cores)
+                        files[i] = Part(parts[i]);
+                } catch (...) {
+                    failures[core] = std::current_exception();
+                }
+            });
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
     return files;
 }
 

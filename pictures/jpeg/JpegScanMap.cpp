@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 // libjpeg-turbo's internal interfaces: the MCU decoder that the map watches, and the IDCT it leaves out.
 #include <jpegint.h>
@@ -191,20 +193,20 @@ JpegScanMap::JpegScanMap(const QByteArray& file, std::int64_t memoryLimit, bool 
         throw PictureError("not enough memory to print the picture: the map of its " + std::to_string(mcus) +
                            " MCUs exceeds the " + std::to_string(memoryLimit >> 20) + " MB allowed");
     const auto capacity = static_cast<std::size_t>(mcus + 1);
-    Starts.resize(capacity);
-    ScanDecoding top(file, Starts.data(), capacity);
+    Starts = std::make_unique_for_overwrite<JpegMcuStart[]>(capacity);
+    ScanDecoding top(file, Starts.get(), capacity);
 
     // The second half of the data is decoded at the same time, from a guess at where an MCU starts in its middle.
     const qsizetype data = reinterpret_cast<const char*>(info.src->next_input_byte) - file.constData();
-    std::vector<JpegMcuStart> guessedStarts;
+    std::unique_ptr<JpegMcuStart[]> guessedStarts;
     ScanDecoding guessed(file, nullptr, 0);
     std::jthread second;
     // Stops the guessed decode before the thread is joined, however this ends.
     const std::unique_ptr<ScanDecoding, void (*)(ScanDecoding*)> stopSecond(&guessed,
                                                                             [](ScanDecoding* d) { d->Stop = true; });
     if (inHalves && mcus >= SplitFrom) {
-        guessedStarts.resize(capacity);
-        guessed.Starts = guessedStarts.data();
+        guessedStarts = std::make_unique_for_overwrite<JpegMcuStart[]>(capacity);
+        guessed.Starts = guessedStarts.get();
         guessed.Capacity = capacity;
         top.Guessed = &guessed;
         second = std::jthread([&] {

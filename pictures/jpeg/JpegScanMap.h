@@ -5,14 +5,15 @@
 #include <QByteArray>
 #include <array>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 // Where an MCU of a scan starts: its first bit in the file, counted from the file's first byte, stuffed bytes
 // included, most significant bit first; and each component's DC value before it, from which the MCU's DC
 // differences go on.
 struct JpegMcuStart {
-    std::uint64_t Bit = 0;
-    std::array<int, MAX_COMPS_IN_SCAN> LastDc{};
+    // Left uninitialized, so that a map's memory is taken only where it is written.
+    std::uint64_t Bit;
+    std::array<int, MAX_COMPS_IN_SCAN> LastDc;
 };
 
 // Whether the scan of a file, its header read into header, can be mapped: a single sequential Huffman-coded scan of
@@ -47,5 +48,5 @@ private:
     int PerRow = 0;
     int Rows = 0;
     bool InHalves = false;
-    std::vector<JpegMcuStart> Starts; // by MCU, row by row, and where the last ends
+    std::unique_ptr<JpegMcuStart[]> Starts; // by MCU, row by row, and where the last ends
 };
