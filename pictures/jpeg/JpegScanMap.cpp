@@ -50,7 +50,6 @@ struct ScanDecoding {
     JpegMcuStart* Starts = nullptr;
     std::size_t Capacity = 0;
     std::atomic<std::size_t> Recorded = 0; // published to the decode from the top, which reads the guessed one's
-    boolean (*DecodeMcu)(j_decompress_ptr, JBLOCKROW*) = nullptr;
 
     // For the decode from the top: the guessed decode it may meet, and where.
     ScanDecoding* Guessed = nullptr;
@@ -65,13 +64,15 @@ struct ScanDecoding {
     bool Paused() const { return MetFrom != 0 || RanOut != std::numeric_limits<std::size_t>::max() || Stop; }
 
     void Record(const jpeg_decompress_struct& info) {
+        const std::size_t count = Recorded.load(std::memory_order_relaxed);
+        // Past the end of its data a decoder fills MCUs with nothing: no start from there on is the file's.
+        if (info.entropy->insufficient_data && RanOut == std::numeric_limits<std::size_t>::max()) RanOut = count;
         const JpegEntropyState state = EntropyStateOf(info);
         // A guessed decode reads the file's header from elsewhere before its data.
         const auto next = reinterpret_cast<std::uintptr_t>(info.src->next_input_byte);
         const auto first = reinterpret_cast<std::uintptr_t>(File);
         const std::uint64_t bit =
             next >= first && next - first <= FileSize ? FirstUnreadBit(File, next - first, state.BitCount) : Nowhere;
-        const std::size_t count = Recorded.load(std::memory_order_relaxed);
         Starts[count] = {bit, state.LastDc};
         Recorded.store(count + 1, std::memory_order_release);
         if (Guessed != nullptr && MetFrom == 0) Meet(bit, count);
@@ -90,19 +91,6 @@ struct ScanDecoding {
             Guessed->Stop = true;
             Guessed = nullptr;
         }
-    }
-
-    static boolean RecordingDecodeMcu(j_decompress_ptr info, JBLOCKROW* blocks) {
-        auto& decoding = *static_cast<ScanDecoding*>(info->client_data);
-        if (decoding.Recorded.load(std::memory_order_relaxed) == decoding.Capacity) {
-            decoding.Stop = true;
-            return TRUE;
-        }
-        // Past the end of its data a decoder fills MCUs with nothing: no start from there on is the file's.
-        if (info->entropy->insufficient_data && decoding.RanOut == std::numeric_limits<std::size_t>::max())
-            decoding.RanOut = decoding.Recorded;
-        decoding.Record(*info);
-        return decoding.DecodeMcu(info, blocks);
     }
 
     // For the decode from the top that met the guessed one: takes the guessed decode's starts from where they met up
@@ -138,34 +126,27 @@ struct ScanDecoding {
     }
 };
 
-void SkipBlock(j_decompress_ptr, jpeg_component_info*, JCOEFPTR, JSAMPARRAY, JDIMENSION) {}
-
-// Decodes the MCUs of jpeg, its header read, without the IDCT, recording where each starts, until decoding pauses.
-// After the last MCU it records where that ends. False when libjpeg fails.
+// Decodes the MCUs of jpeg, its header read, with libjpeg-turbo's Huffman decoder alone, since their coefficients
+// are not wanted, recording where each starts, until decoding pauses or ends; after the scan's last MCU it records
+// where that ends. False when libjpeg fails.
 bool DecodeScan(JpegDecompressor* jpeg, ScanDecoding* decoding) {
     if (setjmp(jpeg->Errors.Jump)) return false;
     jpeg_decompress_struct& info = jpeg->Info;
+    info.client_data = decoding;
     if (info.global_state == DSTATE_READY) {
         info.raw_data_out = TRUE;
-        info.client_data = decoding;
         jpeg_start_decompress(&info);
-        for (int c = 0; c < info.num_components; ++c)
-            info.idct->inverse_DCT[c] = SkipBlock;
-        decoding->DecodeMcu = info.entropy->decode_mcu;
-        info.entropy->decode_mcu = ScanDecoding::RecordingDecodeMcu;
     }
-    // The rows handed to libjpeg are never written: the IDCT that would write them is left out.
-    static JSAMPLE nowhere[1];
-    JSAMPROW rows[MAX_SAMP_FACTOR * DCTSIZE];
-    for (JSAMPROW& row : rows)
-        row = nowhere;
-    JSAMPARRAY components[MAX_COMPONENTS];
-    for (JSAMPARRAY& component : components)
-        component = rows;
-    const auto rowsPerCall = static_cast<JDIMENSION>(info.max_v_samp_factor * DCTSIZE);
-    while (info.output_scanline < info.output_height && !decoding->Paused())
-        jpeg_read_raw_data(&info, components, rowsPerCall);
-    if (info.output_scanline >= info.output_height) decoding->Record(info);
+    JBLOCK blocks[D_MAX_BLOCKS_IN_MCU];
+    JBLOCKROW mcu[D_MAX_BLOCKS_IN_MCU];
+    for (int i = 0; i < D_MAX_BLOCKS_IN_MCU; ++i)
+        mcu[i] = &blocks[i];
+    const std::size_t mcus = decoding->Capacity - 1;
+    while (decoding->Recorded.load(std::memory_order_relaxed) < mcus && !decoding->Paused()) {
+        decoding->Record(info);
+        info.entropy->decode_mcu(&info, mcu);
+    }
+    if (decoding->Recorded.load(std::memory_order_relaxed) == mcus) decoding->Record(info);
     return true;
 }
 
