@@ -17,7 +17,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <cerrno>
 #include <cmath>
@@ -282,45 +281,17 @@ void SubmitToSpooler(const QString& printer, const QByteArray& media, const QStr
     }
 }
 
-// Opens a new file beside the target, with the mode that new files get (0666 less the umask), never one that
-// exists; false when none can be made there.
-bool OpenNewFileBeside(QFile& file, const QString& target) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        file.setFileName(
-            QStringLiteral("%1.%2.part").arg(target).arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0')));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return true;
-        if (file.exists()) continue;
-        return false;
-    }
-    return false;
-}
-
-// Written afresh rather than copied: a copy would take the temporary file's private mode, where the user expects
-// the mode that new files get. Written beside the target and renamed over it when whole, so that a failure leaves
-// the target as it was and no part of a document behind.
-void SaveAs(const QString& target, const QString& pdfPath) {
-    QFile source(pdfPath);
-    if (!source.open(QIODevice::ReadOnly)) throw UnreadableDocument(source);
+// The document was written beside the target, as a new file with the mode that new files get; it replaces the
+// target once it is on the disk, so that a failure leaves the target as it was and no part of a document behind.
+void Replace(const QString& target, const QString& pdfPath) {
     const QString shown = QDir::toNativeSeparators(target);
-    QFile saved;
-    const bool created = OpenNewFileBeside(saved, target);
-    bool written = created;
-    while (written && !source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 20);
-        written = !chunk.isEmpty() && saved.write(chunk) == chunk.size();
-    }
-    written = written && saved.flush() && ::fsync(saved.handle()) == 0;
-    const std::string detail = saved.errorString().toStdString();
-    saved.close();
-    if (written &&
-        std::rename(QFile::encodeName(saved.fileName()).constData(), QFile::encodeName(target).constData()) == 0)
-        return;
-    if (created) saved.remove();
-    if (written)
+    QFile written(pdfPath);
+    if (!written.open(QIODevice::ReadOnly) || ::fsync(written.handle()) != 0)
+        throw PrinterError(QCoreApplication::translate("PrinterError", "Не удалось записать файл «%1».").arg(shown),
+                           written.errorString().toStdString());
+    if (std::rename(QFile::encodeName(pdfPath).constData(), QFile::encodeName(target).constData()) != 0)
         throw PrinterError(QCoreApplication::translate("PrinterError", "Не удалось заменить файл «%1».").arg(shown),
                            std::strerror(errno));
-    throw PrinterError(QCoreApplication::translate("PrinterError", "Не удалось записать файл «%1».").arg(shown),
-                       detail);
 }
 
 } // namespace
@@ -503,7 +474,7 @@ std::unique_ptr<PrintDocument> CupsPrinterServices::BeginDoc(StopCheck stopped) 
             throw PrinterError(QCoreApplication::translate("PrinterError", "Не выбран файл для документа PDF."));
         return std::make_unique<PdfDocument>(
             PdfPageSetupOf(Capabilities()),
-            [target = *target](const QString& pdf, const SendingReport&) { SaveAs(target, pdf); }, JpegRows);
+            [target = *target](const QString& pdf, const SendingReport&) { Replace(target, pdf); }, JpegRows, *target);
     }
     // Asked afresh: the metrics kept for drawing cannot tell whether the printer is still there.
     const KeepWaiting keepWaiting = UntilClosingOrStopped(Closing, std::move(stopped));

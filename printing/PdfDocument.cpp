@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryFile>
 #include <array>
 #include <charconv>
@@ -28,6 +29,19 @@ PrinterError UnwritableDocument(const QFile& file) {
         QCoreApplication::translate("PrinterError", "Не удалось записать временный файл документа в папку «%1».")
             .arg(QDir::toNativeSeparators(QFileInfo(file).absolutePath())),
         file.fileName().toStdString() + ": " + file.errorString().toStdString());
+}
+
+// Opens a new file beside the target, with the mode that new files get (0666 less the umask), never one that
+// exists; false when none can be made there.
+bool OpenNewFileBeside(QFile& file, const QString& target) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        file.setFileName(
+            QStringLiteral("%1.%2.part").arg(target).arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0')));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return true;
+        if (file.exists()) continue;
+        return false;
+    }
+    return false;
 }
 
 PrinterError UnreadablePicture(const PictureError& error) {
@@ -263,21 +277,29 @@ PdfPageSetup PdfPageSetupOf(const DeviceCaps& caps) {
     return setup;
 }
 
-PdfDocument::PdfDocument(const PdfPageSetup& setup, Delivery deliver, std::shared_ptr<JpegRowMemory> rowMemory)
+PdfDocument::PdfDocument(const PdfPageSetup& setup, Delivery deliver, std::shared_ptr<JpegRowMemory> rowMemory,
+                         const QString& besideFile)
     : Setup(setup), Deliver(std::move(deliver)), RowMemory(std::move(rowMemory)) {
     if (setup.DpiX <= 0 || setup.DpiY <= 0 || setup.PaperWidthPt <= 0 || setup.PaperHeightPt <= 0)
         throw PrinterError(
             QCoreApplication::translate("PrinterError", "Принтер не сообщает размер бумаги или разрешение."));
-    QTemporaryFile temporary(QDir::tempPath() + QStringLiteral("/mozaikon-XXXXXX.pdf"));
-    temporary.setAutoRemove(false);
-    if (!temporary.open())
-        throw PrinterError(
-            QCoreApplication::translate("PrinterError", "Не удалось создать временный файл документа в папке «%1».")
-                .arg(QDir::toNativeSeparators(QDir::tempPath())),
-            temporary.errorString().toStdString());
-    File.setFileName(temporary.fileName());
-    temporary.close();
-    if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw UnwritableDocument(File);
+    if (!besideFile.isEmpty()) {
+        if (!OpenNewFileBeside(File, besideFile))
+            throw PrinterError(QCoreApplication::translate("PrinterError", "Не удалось записать файл «%1».")
+                                   .arg(QDir::toNativeSeparators(besideFile)),
+                               File.errorString().toStdString());
+    } else {
+        QTemporaryFile temporary(QDir::tempPath() + QStringLiteral("/mozaikon-XXXXXX.pdf"));
+        temporary.setAutoRemove(false);
+        if (!temporary.open())
+            throw PrinterError(
+                QCoreApplication::translate("PrinterError", "Не удалось создать временный файл документа в папке «%1».")
+                    .arg(QDir::toNativeSeparators(QDir::tempPath())),
+                temporary.errorString().toStdString());
+        File.setFileName(temporary.fileName());
+        temporary.close();
+        if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw UnwritableDocument(File);
+    }
     Open = true;
     Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     PagesObject = ReserveObject();

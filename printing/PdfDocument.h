@@ -42,8 +42,11 @@ public:
     // Hands the finished file to the printer, telling the report how far it has come.
     using Delivery = std::function<void(const QString& pdfPath, const SendingReport& report)>;
 
-    // rowMemory, when given, keeps the memory that a JPEG picture's blocks were read into for the next document.
-    PdfDocument(const PdfPageSetup& setup, Delivery deliver, std::shared_ptr<JpegRowMemory> rowMemory = nullptr);
+    // rowMemory, when given, keeps the memory that a JPEG picture's blocks were read into for the next document. The
+    // document is written into a new file beside besideFile when that is given, with the mode that new files get, so
+    // that it is delivered there by a rename; otherwise into a temporary file.
+    PdfDocument(const PdfPageSetup& setup, Delivery deliver, std::shared_ptr<JpegRowMemory> rowMemory = nullptr,
+                const QString& besideFile = {});
     ~PdfDocument() override;
 
     Canvas& PageCanvas() override;

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -163,7 +164,7 @@ TEST_F(Spooler, TheBuiltInPrinterWritesTheChosenFile) {
     document->NewPage();
     document->EndDoc();
     EXPECT_EQ(SpoolerOutput::PageCount(dir.filePath("poster.pdf")), 3);
-    // A saved document gets the user's usual mode, not the private one of the temporary file behind it.
+    // A saved document gets the user's usual mode, and no file is left beside it.
     const mode_t usual = umask(027);
     document = printers.BeginDoc(NeverStopped);
     document->EndDoc();
@@ -172,6 +173,7 @@ TEST_F(Spooler, TheBuiltInPrinterWritesTheChosenFile) {
     ASSERT_EQ(stat(QFile::encodeName(dir.filePath("poster.pdf")).constData(), &saved), 0);
     EXPECT_EQ(saved.st_mode & 0777, 0640u);
     EXPECT_EQ(SpoolerOutput::PageCount(dir.filePath("poster.pdf")), 1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"poster.pdf"});
 }
 
 // The reason the user reads, or an empty text when the step does not fail.
@@ -190,11 +192,12 @@ TEST_F(Spooler, TheBuiltInPrinterSaysWhyItCannotWriteTheFile) {
     printers.Select("", QPageSize(QPageSize::A4), QPageLayout::Portrait);
     EXPECT_EQ(ReasonOf([&] { printers.BeginDoc(NeverStopped); }), "Не выбран файл для документа PDF.");
 
+    // The document is written beside the chosen file from the start, so a folder that is not there fails at once.
     QTemporaryDir dir;
     const QString unwritable = dir.filePath("gone/poster.pdf");
     platform.Desktop.SavePdfAnswer = unwritable;
-    auto document = printers.BeginDoc(NeverStopped);
-    EXPECT_EQ(ReasonOf([&] { document->EndDoc(); }), "Не удалось записать файл «" + unwritable + "».");
+    EXPECT_EQ(ReasonOf([&] { printers.BeginDoc(NeverStopped); }), "Не удалось записать файл «" + unwritable + "».");
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
 // How long the spooler keeps its answer back when the printer dialog first asks it for its printers.
