@@ -125,12 +125,18 @@ std::array<HuffmanCode, 256> CodesOf(const JHUFF_TBL& table) {
     return codes;
 }
 
+// The table that a scan's header names, which libjpeg checks only when it starts decoding; none for a number that no
+// table can have.
+const JHUFF_TBL* TableOf(JHUFF_TBL* const (&tables)[NUM_HUFF_TBLS], int number) {
+    return number >= 0 && number < NUM_HUFF_TBLS ? tables[number] : nullptr;
+}
+
 const JHUFF_TBL* DcTable(const jpeg_decompress_struct& header, int scanComponent) {
-    return header.dc_huff_tbl_ptrs[header.cur_comp_info[scanComponent]->dc_tbl_no];
+    return TableOf(header.dc_huff_tbl_ptrs, header.cur_comp_info[scanComponent]->dc_tbl_no);
 }
 
 const JHUFF_TBL* AcTable(const jpeg_decompress_struct& header, int scanComponent) {
-    return header.ac_huff_tbl_ptrs[header.cur_comp_info[scanComponent]->ac_tbl_no];
+    return TableOf(header.ac_huff_tbl_ptrs, header.cur_comp_info[scanComponent]->ac_tbl_no);
 }
 
 int DivideUp(int value, int unit) {
@@ -153,8 +159,9 @@ bool JpegCopiedParts::Accepts(const jpeg_decompress_struct& header) {
     return true;
 }
 
-JpegCopiedParts::JpegCopiedParts(const QByteArray& file, std::int64_t memoryLimit)
-    : File(file), MemoryLimit(memoryLimit) {
+JpegCopiedParts::JpegCopiedParts(const QByteArray& file, std::int64_t memoryLimit,
+                                 std::shared_ptr<JpegRowMemory> rowMemory)
+    : File(file), MemoryLimit(memoryLimit), RowMemory(std::move(rowMemory)) {
     JpegDecompressor jpeg;
     if (!ReadJpegHeader(&jpeg, &File, memoryLimit)) throw PictureError(jpeg.Errors.Message);
     const jpeg_decompress_struct& header = jpeg.Info;
@@ -176,23 +183,38 @@ JpegCopiedParts::JpegCopiedParts(const QByteArray& file, std::int64_t memoryLimi
         component.EndLength = end.Length;
         Components.push_back(component);
     }
-    // The segments that a decoder needs, up to the scan's header; a file with stray bytes between them is not copied.
-    for (qsizetype at = 2; at + 4 <= File.size();) {
+    // The segments that a decoder needs, up to the scan's header, which must end where libjpeg found the data to
+    // begin; a file with stray bytes or markers without a length between them is not copied.
+    const qsizetype data = reinterpret_cast<const char*>(header.src->next_input_byte) - File.constData();
+    bool scan = false;
+    for (qsizetype at = 2; !scan && at + 4 <= data;) {
         if (Byte(File, at) != 0xFF) throw PictureError("the picture's header has stray bytes between its segments");
         const int marker = Byte(File, at + 1);
         if (marker == 0xFF) {
             ++at;
             continue;
         }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            throw PictureError("the picture's header has a marker without a length");
         const qsizetype length = Byte(File, at + 2) << 8 | Byte(File, at + 3);
         if (marker == 0xC0 || marker == 0xC1) FrameSizeAt = TablesAndScan.size() + 5;
         if (marker == 0xC0 || marker == 0xC1 || marker == 0xC4 || marker == 0xDB || marker == 0xDA)
             TablesAndScan += File.mid(at, 2 + length);
-        if (marker == 0xDA) break;
+        scan = marker == 0xDA && at + 2 + length == data;
         at += 2 + length;
     }
-    if (FrameSizeAt == 0 || FrameSizeAt + 4 > TablesAndScan.size())
-        throw PictureError("the picture's header has no frame to copy");
+    if (!scan || FrameSizeAt == 0 || FrameSizeAt + 4 > TablesAndScan.size())
+        throw PictureError("the picture's header is not read as libjpeg reads it");
+    // An 0xFF of the data followed by more 0xFF is fill, which libjpeg does not read alike wherever it meets it: such
+    // data is not copied.
+    const char* end = File.constData() + File.size();
+    for (const char* at = File.constData() + data;;) {
+        at = static_cast<const char*>(std::memchr(at, 0xFF, static_cast<std::size_t>(end - at)));
+        if (at == nullptr || at + 1 == end) break;
+        if (at[1] == '\xFF') throw PictureError("the picture's data holds fill bytes");
+        if (at[1] != '\0') break; // a marker, where the data ends
+        at += 2;
+    }
 }
 
 bool JpegCopiedParts::Grey() const {
@@ -234,10 +256,23 @@ std::vector<QByteArray> JpegCopiedParts::Parts(const std::vector<QRect>& parts, 
     }
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
+    std::vector<std::size_t> rewritten;
+    std::vector<QRect> areas;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        if (files[i].isEmpty()) {
+            rewritten.push_back(i);
+            areas.push_back(ShownArea(parts[i]));
+        }
+    if (!rewritten.empty()) {
+        if (!Rewriter) Rewriter = std::make_unique<JpegBlocks>(File, MemoryLimit, RowMemory);
+        std::vector<QByteArray> written = Rewriter->Parts(areas);
+        for (std::size_t i = 0; i < rewritten.size(); ++i)
+            files[rewritten[i]] = std::move(written[i]);
+    }
     return files;
 }
 
-void JpegCopiedParts::Lead(JpegEntropyWriter& out, DcValues& dc, const DcValues& target, int mcus) const {
+bool JpegCopiedParts::Lead(JpegEntropyWriter& out, DcValues& dc, const DcValues& target, int mcus) const {
     for (int mcu = 0; mcu < mcus; ++mcu)
         for (std::size_t c = 0; c < Components.size(); ++c) {
             const ScanComponent& component = Components[c];
@@ -250,8 +285,7 @@ void JpegCopiedParts::Lead(JpegEntropyWriter& out, DcValues& dc, const DcValues&
                 dc[c] += difference;
             }
         }
-    if (!std::equal(dc.begin(), dc.begin() + static_cast<std::ptrdiff_t>(Components.size()), target.begin()))
-        throw PictureError("the picture's DC values are beyond what its MCUs can carry");
+    return std::equal(dc.begin(), dc.begin() + static_cast<std::ptrdiff_t>(Components.size()), target.begin());
 }
 
 QByteArray JpegCopiedParts::Part(const QRect& part) const {
@@ -286,14 +320,15 @@ QByteArray JpegCopiedParts::Part(const QRect& part) const {
     JpegEntropyWriter out(reinterpret_cast<unsigned char*>(jpeg.data() + dataAt));
 
     DcValues dc{};
-    if (leads.TopRow) Lead(out, dc, Map->Start(top, left).LastDc, right - left + (leads.RightColumn ? 1 : 0));
+    if (leads.TopRow && !Lead(out, dc, Map->Start(top, left).LastDc, right - left + (leads.RightColumn ? 1 : 0)))
+        return {};
     for (int row = top; row < bottom; ++row) {
         const JpegMcuStart& from = Map->Start(row, left);
-        if (leads.LeftColumn) Lead(out, dc, from.LastDc, 1);
+        if (leads.LeftColumn && !Lead(out, dc, from.LastDc, 1)) return {};
         const JpegMcuStart& to = Map->Start(row, right);
         out.Copy(file, from.Bit, to.Bit);
         dc = to.LastDc;
-        if (leads.RightColumn) Lead(out, dc, row + 1 < bottom ? Map->Start(row + 1, left).LastDc : dc, 1);
+        if (leads.RightColumn && !Lead(out, dc, row + 1 < bottom ? Map->Start(row + 1, left).LastDc : dc, 1)) return {};
     }
     const auto* end = reinterpret_cast<const char*>(out.Finish());
     jpeg.resize(end - jpeg.constData());
@@ -310,7 +345,7 @@ std::unique_ptr<JpegPartWriter> JpegPartWriterFor(const QByteArray& file, std::i
                               DivideUp(static_cast<int>(jpeg.Info.image_height), mcu.height());
     if (JpegCopiedParts::Accepts(jpeg.Info) && JpegScanMap::BytesFor(mcus) <= memoryLimit / 4) {
         try {
-            return std::make_unique<JpegCopiedParts>(file, memoryLimit);
+            return std::make_unique<JpegCopiedParts>(file, memoryLimit, rowMemory);
         } catch (const PictureError&) {
             // A header that a decoder reads but that is not copied as it is: its blocks are rewritten instead.
         }

@@ -22,9 +22,11 @@ public:
     // and its Huffman tables have a code for every DC difference and for a block's end.
     static bool Accepts(const jpeg_decompress_struct& header);
 
-    // Reads the header of file, which Accepts took; raises PictureError when that fails. The file's scan is mapped
-    // when the first part is asked for, within memoryLimit.
-    JpegCopiedParts(const QByteArray& file, std::int64_t memoryLimit);
+    // Reads the header of file, which Accepts took; raises PictureError when that fails or the file is not copied
+    // as it is. The file's scan is mapped when the first part is asked for, within memoryLimit. A part whose DC
+    // values no flat MCU can lead (damaged data that a decoder takes) is written by a JpegBlocks, which lends
+    // rowMemory, as the whole area that the page shows.
+    JpegCopiedParts(const QByteArray& file, std::int64_t memoryLimit, std::shared_ptr<JpegRowMemory> rowMemory);
 
     bool Grey() const override;
     QRect PartAround(const QRect& share) const override;
@@ -41,9 +43,9 @@ private:
     };
     Leads LeadsOf(const QRect& part) const;
     using DcValues = std::array<int, MAX_COMPS_IN_SCAN>;
-    // Writes mcus flat MCUs that lead the DC values from dc to target, as they go; raises PictureError when they
-    // cannot.
-    void Lead(JpegEntropyWriter& out, DcValues& dc, const DcValues& target, int mcus) const;
+    // Writes mcus flat MCUs that lead the DC values from dc to target, as they go; false when they cannot.
+    bool Lead(JpegEntropyWriter& out, DcValues& dc, const DcValues& target, int mcus) const;
+    // The file of part, copied; none when flat MCUs cannot lead its DC values.
     QByteArray Part(const QRect& part) const;
 
     QByteArray File;
@@ -63,6 +65,8 @@ private:
     };
     std::vector<ScanComponent> Components;
     std::optional<JpegScanMap> Map;
+    std::shared_ptr<JpegRowMemory> RowMemory;
+    std::unique_ptr<JpegBlocks> Rewriter; // for the parts that are not copied
 };
 
 // The writer of the parts of file: JpegCopiedParts where it accepts the file and the map of its scan takes a small
