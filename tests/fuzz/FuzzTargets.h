@@ -22,6 +22,7 @@ void FuzzMarkup(FuzzInput input);
 void FuzzTypedNumber(FuzzInput input);
 void FuzzFields(FuzzInput input);
 void FuzzPngBands(FuzzInput input);
+void FuzzJpegCopiedParts(FuzzInput input);
 
 struct FuzzTarget {
     const char* Name; // of its fuzz program (fuzz_NAME) and of its folders in seeds/ and regressions/
@@ -29,11 +30,19 @@ struct FuzzTarget {
 };
 
 inline constexpr FuzzTarget FuzzTargets[] = {
-    {"jpeg", FuzzJpeg},     {"bmp", FuzzBmp},
-    {"ico", FuzzIco},       {"emf", FuzzEmf},
-    {"wmf", FuzzWmf},       {"qt_image", FuzzQtImage},
-    {"svg", FuzzSvg},       {"heif", FuzzHeif},
-    {"pdf", FuzzPdf},       {"metafile_headers", FuzzMetafileHeaders},
-    {"markup", FuzzMarkup}, {"typed_number", FuzzTypedNumber},
-    {"fields", FuzzFields}, {"png_bands", FuzzPngBands},
+    {"jpeg", FuzzJpeg},
+    {"bmp", FuzzBmp},
+    {"ico", FuzzIco},
+    {"emf", FuzzEmf},
+    {"wmf", FuzzWmf},
+    {"qt_image", FuzzQtImage},
+    {"svg", FuzzSvg},
+    {"heif", FuzzHeif},
+    {"pdf", FuzzPdf},
+    {"metafile_headers", FuzzMetafileHeaders},
+    {"markup", FuzzMarkup},
+    {"typed_number", FuzzTypedNumber},
+    {"fields", FuzzFields},
+    {"png_bands", FuzzPngBands},
+    {"jpeg_copied_parts", FuzzJpegCopiedParts},
 };

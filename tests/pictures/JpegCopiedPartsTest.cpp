@@ -3,6 +3,8 @@
 #include "JpegLayouts.h"
 #include "PictureTestSupport.h"
 
+#include <QDirIterator>
+#include <algorithm>
 #include <jpeglib.h>
 
 namespace {
@@ -82,14 +84,28 @@ TEST(JpegCopiedParts, FilesWhoseBitsCannotBeCopiedHaveTheirBlocksRewritten) {
     optimized.OptimizedHuffman = true;
     JpegRecipe restarts = layouts.front().Recipe;
     restarts.RestartMcus = 5;
-    for (const auto& [name, recipe] :
-         {std::pair{"progressive", layouts[3].Recipe}, std::pair{"restart markers every row", layouts[5].Recipe},
-          std::pair{"restart markers every 5 MCUs", restarts},
-          std::pair{"Huffman tables made for the picture", optimized}}) {
+    const QByteArray plain = EncodeJpeg(layouts.front().Recipe);
+    // An 0xFF of the data with a fill byte before its 0x00, and a marker without a length between the segments,
+    // both of which libjpeg reads past.
+    QByteArray filled = plain;
+    filled.insert(filled.indexOf(QByteArray("\xFF\x00", 2), filled.indexOf("\xFF\xDA")), '\xFF');
+    QByteArray marker = plain;
+    marker.insert(2, "\xFF\xD4", 2);
+    for (const auto& [name, file] : {std::pair{"progressive", EncodeJpeg(layouts[3].Recipe)},
+                                     std::pair{"restart markers every row", EncodeJpeg(layouts[5].Recipe)},
+                                     std::pair{"restart markers every 5 MCUs", EncodeJpeg(restarts)},
+                                     std::pair{"Huffman tables made for the picture", EncodeJpeg(optimized)},
+                                     std::pair{"a fill byte amid the data", filled},
+                                     std::pair{"a marker without a length in the header", marker}}) {
         SCOPED_TRACE(name);
-        const std::unique_ptr<JpegPartWriter> writer = WriterOf(EncodeJpeg(recipe));
-        EXPECT_NE(dynamic_cast<JpegBlocks*>(writer.get()), nullptr);
+        const QImage whole = AllPixels(DecodeJpeg(file, NoLimit));
+        const std::unique_ptr<JpegPartWriter> writer = WriterOf(file);
+        ASSERT_NE(dynamic_cast<JpegBlocks*>(writer.get()), nullptr);
+        const QRect share(20, 10, 30, 30), part = writer->PartAround(share);
+        EXPECT_EQ(AllPixels(DecodeJpeg(writer->Parts({part}).front(), NoLimit)).copy(share.translated(-part.topLeft())),
+                  whole.copy(share));
     }
+    EXPECT_NE(dynamic_cast<JpegCopiedParts*>(WriterOf(plain).get()), nullptr);
 }
 
 // The file cut in the middle of its data, or with a marker there that ends the data too soon.
@@ -105,6 +121,45 @@ TEST(JpegCopiedParts, DamagedDataFailsThePrint) {
         ASSERT_NE(dynamic_cast<JpegCopiedParts*>(writer.get()), nullptr);
         EXPECT_THROW(writer->Parts({writer->PartAround({0, 0, 16, 16})}), PictureError);
     }
+}
+
+// Files written by other encoders, with their own tables and sizes. Each share of the picture shows the same pixels
+// in its part: the corners (a bottom-left part leads its DC values through a row above and a column right), the
+// middle, a band that touches three edges and a share that starts and ends amid blocks.
+TEST(JpegCopiedParts, CorpusPartsDecodeToThePixelsOfTheWholePicture) {
+    int copied = 0;
+    QDirIterator it(CorpusFile("jpeg"), {"*.jpg"}, QDir::Files);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        SCOPED_TRACE(path.toStdString());
+        LoadedPicture picture;
+        try {
+            picture = LoadPictureFile(path, NoLimit);
+        } catch (const PictureError&) {
+            continue;
+        }
+        if (picture.JpegFile.isEmpty()) continue;
+        const std::unique_ptr<JpegPartWriter> writer = WriterOf(picture.JpegFile);
+        if (dynamic_cast<JpegCopiedParts*>(writer.get()) == nullptr) continue;
+        ++copied;
+        const QImage whole = AllPixels(picture);
+        const int w = whole.width(), h = whole.height(), side = std::min({37, w, h});
+        const QRect area(0, 0, w, h);
+        for (const QRect& share :
+             {QRect(0, 0, side, side), QRect(w - side, 0, side, side), QRect(0, h - side, side, side),
+              QRect(w - side, h - side, side, side), QRect(w / 3, h / 3, w / 3, h / 3), QRect(w / 2, 0, w - w / 2, h),
+              QRect(w / 2 + 3, h / 2 + 5, 13, 11).intersected(area)}) {
+            SCOPED_TRACE(testing::Message()
+                         << share.x() << ',' << share.y() << ' ' << share.width() << 'x' << share.height());
+            ASSERT_FALSE(share.isEmpty());
+            const QRect part = writer->PartAround(share);
+            const QRect shown = writer->ShownArea(part);
+            const QImage decoded = AllPixels(DecodeJpeg(writer->Parts({part})[0], NoLimit));
+            ASSERT_EQ(decoded.size(), shown.size());
+            EXPECT_EQ(decoded.copy(share.translated(-shown.topLeft())), whole.copy(share));
+        }
+    }
+    EXPECT_GT(copied, 0);
 }
 
 } // namespace
