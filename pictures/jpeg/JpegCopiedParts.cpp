@@ -159,9 +159,8 @@ bool JpegCopiedParts::Accepts(const jpeg_decompress_struct& header) {
     return true;
 }
 
-JpegCopiedParts::JpegCopiedParts(const QByteArray& file, std::int64_t memoryLimit,
-                                 std::shared_ptr<JpegRowMemory> rowMemory)
-    : File(file), MemoryLimit(memoryLimit), RowMemory(std::move(rowMemory)) {
+JpegCopiedParts::JpegCopiedParts(const QByteArray& file, std::int64_t memoryLimit)
+    : File(file), MemoryLimit(memoryLimit) {
     JpegDecompressor jpeg;
     if (!ReadJpegHeader(&jpeg, &File, memoryLimit)) throw PictureError(jpeg.Errors.Message);
     const jpeg_decompress_struct& header = jpeg.Info;
@@ -256,23 +255,10 @@ std::vector<QByteArray> JpegCopiedParts::Parts(const std::vector<QRect>& parts, 
     }
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
-    std::vector<std::size_t> rewritten;
-    std::vector<QRect> areas;
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        if (files[i].isEmpty()) {
-            rewritten.push_back(i);
-            areas.push_back(ShownArea(parts[i]));
-        }
-    if (!rewritten.empty()) {
-        if (!Rewriter) Rewriter = std::make_unique<JpegBlocks>(File, MemoryLimit, RowMemory);
-        std::vector<QByteArray> written = Rewriter->Parts(areas);
-        for (std::size_t i = 0; i < rewritten.size(); ++i)
-            files[rewritten[i]] = std::move(written[i]);
-    }
     return files;
 }
 
-bool JpegCopiedParts::Lead(JpegEntropyWriter& out, DcValues& dc, const DcValues& target, int mcus) const {
+void JpegCopiedParts::Lead(JpegEntropyWriter& out, DcValues& dc, const DcValues& target, int mcus) const {
     for (int mcu = 0; mcu < mcus; ++mcu)
         for (std::size_t c = 0; c < Components.size(); ++c) {
             const ScanComponent& component = Components[c];
@@ -285,7 +271,8 @@ bool JpegCopiedParts::Lead(JpegEntropyWriter& out, DcValues& dc, const DcValues&
                 dc[c] += difference;
             }
         }
-    return std::equal(dc.begin(), dc.begin() + static_cast<std::ptrdiff_t>(Components.size()), target.begin());
+    if (!std::equal(dc.begin(), dc.begin() + static_cast<std::ptrdiff_t>(Components.size()), target.begin()))
+        throw PictureError("the picture's data holds DC values beyond those of 8-bit samples");
 }
 
 QByteArray JpegCopiedParts::Part(const QRect& part) const {
@@ -320,15 +307,14 @@ QByteArray JpegCopiedParts::Part(const QRect& part) const {
     JpegEntropyWriter out(reinterpret_cast<unsigned char*>(jpeg.data() + dataAt));
 
     DcValues dc{};
-    if (leads.TopRow && !Lead(out, dc, Map->Start(top, left).LastDc, right - left + (leads.RightColumn ? 1 : 0)))
-        return {};
+    if (leads.TopRow) Lead(out, dc, Map->Start(top, left).LastDc, right - left + (leads.RightColumn ? 1 : 0));
     for (int row = top; row < bottom; ++row) {
         const JpegMcuStart& from = Map->Start(row, left);
-        if (leads.LeftColumn && !Lead(out, dc, from.LastDc, 1)) return {};
+        if (leads.LeftColumn) Lead(out, dc, from.LastDc, 1);
         const JpegMcuStart& to = Map->Start(row, right);
         out.Copy(file, from.Bit, to.Bit);
         dc = to.LastDc;
-        if (leads.RightColumn && !Lead(out, dc, row + 1 < bottom ? Map->Start(row + 1, left).LastDc : dc, 1)) return {};
+        if (leads.RightColumn) Lead(out, dc, row + 1 < bottom ? Map->Start(row + 1, left).LastDc : dc, 1);
     }
     const auto* end = reinterpret_cast<const char*>(out.Finish());
     jpeg.resize(end - jpeg.constData());
@@ -345,7 +331,7 @@ std::unique_ptr<JpegPartWriter> JpegPartWriterFor(const QByteArray& file, std::i
                               DivideUp(static_cast<int>(jpeg.Info.image_height), mcu.height());
     if (JpegCopiedParts::Accepts(jpeg.Info) && JpegScanMap::BytesFor(mcus) <= memoryLimit / 4) {
         try {
-            return std::make_unique<JpegCopiedParts>(file, memoryLimit, rowMemory);
+            return std::make_unique<JpegCopiedParts>(file, memoryLimit);
         } catch (const PictureError&) {
             // A header that a decoder reads but that is not copied as it is: its blocks are rewritten instead.
         }

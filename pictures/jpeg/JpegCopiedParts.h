@@ -23,15 +23,14 @@ public:
     static bool Accepts(const jpeg_decompress_struct& header);
 
     // Reads the header of file, which Accepts took; raises PictureError when that fails or the file is not copied
-    // as it is. The file's scan is mapped when the first part is asked for, within memoryLimit. A part whose DC
-    // values no flat MCU can lead (damaged data that a decoder takes) is written by a JpegBlocks, which lends
-    // rowMemory, as the whole area that the page shows.
-    JpegCopiedParts(const QByteArray& file, std::int64_t memoryLimit, std::shared_ptr<JpegRowMemory> rowMemory);
+    // as it is. The file's scan is mapped when the first part is asked for, within memoryLimit.
+    JpegCopiedParts(const QByteArray& file, std::int64_t memoryLimit);
 
     bool Grey() const override;
     QRect PartAround(const QRect& share) const override;
     QRect ShownArea(const QRect& part) const override;
-    // Raises PictureError when the file's data is damaged.
+    // Raises PictureError when the file's data is damaged, among others where its DC values leave what 8-bit samples
+    // give, so that no flat MCU can lead them (a decoder takes such data, but no two print it alike).
     std::vector<QByteArray> Parts(const std::vector<QRect>& parts, bool lastOfTheirRows = false) override;
 
 private:
@@ -43,9 +42,9 @@ private:
     };
     Leads LeadsOf(const QRect& part) const;
     using DcValues = std::array<int, MAX_COMPS_IN_SCAN>;
-    // Writes mcus flat MCUs that lead the DC values from dc to target, as they go; false when they cannot.
-    bool Lead(JpegEntropyWriter& out, DcValues& dc, const DcValues& target, int mcus) const;
-    // The file of part, copied; none when flat MCUs cannot lead its DC values.
+    // Writes mcus flat MCUs that lead the DC values from dc to target, as they go; raises PictureError when they
+    // cannot.
+    void Lead(JpegEntropyWriter& out, DcValues& dc, const DcValues& target, int mcus) const;
     QByteArray Part(const QRect& part) const;
 
     QByteArray File;
@@ -65,8 +64,6 @@ private:
     };
     std::vector<ScanComponent> Components;
     std::optional<JpegScanMap> Map;
-    std::shared_ptr<JpegRowMemory> RowMemory;
-    std::unique_ptr<JpegBlocks> Rewriter; // for the parts that are not copied
 };
 
 // The writer of the parts of file: JpegCopiedParts where it accepts the file and the map of its scan takes a small
