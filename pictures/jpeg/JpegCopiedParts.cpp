@@ -14,6 +14,9 @@ namespace {
 // The largest DC difference of 8-bit samples, and its category: the length of its magnitude in bits.
 constexpr int LargestDcDifference = 2047;
 constexpr int DcCategories = 12;
+// The most memory a scan's map takes (a 1.5 GP picture's): the parts of a larger picture are rewritten from its
+// blocks, which holds one band of them, so that a print of the format's largest picture stays within 1 GiB.
+constexpr std::int64_t MapBudget = std::int64_t{320} << 20;
 
 } // namespace
 
@@ -329,7 +332,7 @@ std::unique_ptr<JpegPartWriter> JpegPartWriterFor(const QByteArray& file, std::i
     const QSize mcu = JpegScanMcuSize(jpeg.Info);
     const std::int64_t mcus = std::int64_t{DivideUp(static_cast<int>(jpeg.Info.image_width), mcu.width())} *
                               DivideUp(static_cast<int>(jpeg.Info.image_height), mcu.height());
-    if (JpegCopiedParts::Accepts(jpeg.Info) && JpegScanMap::BytesFor(mcus) <= memoryLimit / 4) {
+    if (JpegCopiedParts::Accepts(jpeg.Info) && JpegScanMap::BytesFor(mcus) <= std::min(memoryLimit / 4, MapBudget)) {
         try {
             return std::make_unique<JpegCopiedParts>(file, memoryLimit);
         } catch (const PictureError&) {

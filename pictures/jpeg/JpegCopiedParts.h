@@ -67,7 +67,7 @@ private:
 };
 
 // The writer of the parts of file: JpegCopiedParts where it accepts the file and the map of its scan takes a small
-// share of memoryLimit, otherwise JpegBlocks, which lends rowMemory. Raises PictureError when the file's header
-// cannot be read.
+// share of memoryLimit and at most a few hundred MB, otherwise JpegBlocks, which lends rowMemory. Raises PictureError
+// when the file's header cannot be read.
 std::unique_ptr<JpegPartWriter> JpegPartWriterFor(const QByteArray& file, std::int64_t memoryLimit,
                                                   std::shared_ptr<JpegRowMemory> rowMemory);
