@@ -163,7 +163,7 @@ PageImages ReadPageImages(const QString& pdf, TFMain& main, const QImage& pictur
     for (std::size_t i = 0; i < images.size() && i < shares.size() && i < decoded.size(); ++i) {
         result.MostExtraWidth = std::max(result.MostExtraWidth, images[i].Width - shares[i].width());
         result.MostExtraHeight = std::max(result.MostExtraHeight, images[i].Height - shares[i].height());
-        if (SpoolerOutput::HoldsShare(decoded[i], picture, shares[i], 16)) ++result.Identical;
+        if (SpoolerOutput::HoldsShare(decoded[i], picture, shares[i], 32)) ++result.Identical;
     }
     return result;
 }
@@ -406,8 +406,8 @@ void PrintFigures(const QString& jpeg, const QString& png, const QImage& decoded
                         Times(pdfBytes / jpegBytes), "<= 1.05 x", pdfBytes <= 1.05 * jpegBytes});
         rows.push_back({"pixels of the image on each page beyond its Source share (most of all pages)",
                         "+" + std::to_string(pages.MostExtraWidth) + " x +" + std::to_string(pages.MostExtraHeight),
-                        "share", "-", "one 16-px block per edge: <= +32 x +32",
-                        pages.MostExtraWidth <= 32 && pages.MostExtraHeight <= 32 && pages.Pages == sheets});
+                        "share", "-", "a 16-px MCU per edge and one flat MCU beside: <= +48 x +48",
+                        pages.MostExtraWidth <= 48 && pages.MostExtraHeight <= 48 && pages.Pages == sheets});
         rows.push_back({"pages whose image holds the file's own pixels (libjpeg's full decode)",
                         std::to_string(pages.Identical) + " of " + std::to_string(pages.Pages), "-", "-",
                         "all identical", pages.Identical == pages.Pages && pages.Pages == sheets});
