@@ -44,6 +44,16 @@ QSize JpegMcuSize(const jpeg_decompress_struct& info, int denominator) {
     return QSize(info.max_h_samp_factor * DCTSIZE / denominator, info.max_v_samp_factor * DCTSIZE / denominator);
 }
 
+void SkipJpegInput(j_decompress_ptr info, long count) {
+    jpeg_source_mgr* manager = info->src;
+    while (count > static_cast<long>(manager->bytes_in_buffer)) {
+        count -= static_cast<long>(manager->bytes_in_buffer);
+        manager->fill_input_buffer(info);
+    }
+    manager->next_input_byte += count;
+    manager->bytes_in_buffer -= static_cast<std::size_t>(count);
+}
+
 QSize JpegScanMcuSize(const jpeg_decompress_struct& info) {
     return info.comps_in_scan == 1 ? QSize(DCTSIZE, DCTSIZE) : JpegMcuSize(info);
 }

@@ -53,6 +53,10 @@ QSize JpegMcuSize(const jpeg_decompress_struct& info, int denominator = 1);
 // component has MCUs of one block, whatever its sampling factors say.
 QSize JpegScanMcuSize(const jpeg_decompress_struct& info);
 
+// Skips count bytes of a source that hands its input over in pieces through its fill_input_buffer, as libjpeg's
+// skip_input_data must.
+void SkipJpegInput(j_decompress_ptr info, long count);
+
 // The functions that call libjpeg run it under a jump point and return false when it failed. They hold no object
 // with a destructor (longjmp would skip it); what must be destroyed lives in the caller.
 

@@ -147,7 +147,7 @@ JpegRestartEntry::JpegRestartEntry(const QByteArray& header, QByteArrayView data
     Manager.bytes_in_buffer = static_cast<std::size_t>(Header.size());
     Manager.init_source = [](j_decompress_ptr) {};
     Manager.fill_input_buffer = FillInput;
-    Manager.skip_input_data = SkipInput;
+    Manager.skip_input_data = SkipJpegInput;
     Manager.resync_to_restart = jpeg_resync_to_restart;
     Manager.term_source = [](j_decompress_ptr) {};
 }
@@ -185,16 +185,6 @@ boolean JpegRestartEntry::FillInput(j_decompress_ptr info) {
     entry->Manager.next_input_byte = reinterpret_cast<const JOCTET*>(entry->Data.data());
     entry->Manager.bytes_in_buffer = static_cast<std::size_t>(entry->Data.size());
     return TRUE;
-}
-
-void JpegRestartEntry::SkipInput(j_decompress_ptr info, long count) {
-    jpeg_source_mgr* manager = info->src;
-    while (count > static_cast<long>(manager->bytes_in_buffer)) {
-        count -= static_cast<long>(manager->bytes_in_buffer);
-        FillInput(info);
-    }
-    manager->next_input_byte += count;
-    manager->bytes_in_buffer -= static_cast<std::size_t>(count);
 }
 
 namespace {

@@ -97,7 +97,6 @@ public:
 
 private:
     static boolean FillInput(j_decompress_ptr info);
-    static void SkipInput(j_decompress_ptr info, long count);
     static boolean ResumingDecodeMcu(j_decompress_ptr info, JBLOCKROW* blocks);
 
     jpeg_source_mgr Manager{}; // first: libjpeg hands back a pointer to it

@@ -37,16 +37,6 @@ boolean TrickleMore(j_decompress_ptr info) {
     return TRUE;
 }
 
-void TrickleSkip(j_decompress_ptr info, long count) {
-    jpeg_source_mgr* manager = info->src;
-    while (count > static_cast<long>(manager->bytes_in_buffer)) {
-        count -= static_cast<long>(manager->bytes_in_buffer);
-        TrickleMore(info);
-    }
-    manager->next_input_byte += count;
-    manager->bytes_in_buffer -= static_cast<std::size_t>(count);
-}
-
 // Under libjpeg's jump point: no object with a destructor here.
 bool ReadCoefficients(JpegDecompressor* jpeg) {
     if (setjmp(jpeg->Errors.Jump)) return false;
@@ -60,7 +50,7 @@ bool DecodesCarefully(const QByteArray& file) {
     trickle.File = file;
     trickle.Manager.init_source = [](j_decompress_ptr) {};
     trickle.Manager.fill_input_buffer = TrickleMore;
-    trickle.Manager.skip_input_data = TrickleSkip;
+    trickle.Manager.skip_input_data = SkipJpegInput;
     trickle.Manager.resync_to_restart = jpeg_resync_to_restart;
     trickle.Manager.term_source = [](j_decompress_ptr) {};
     JpegDecompressor jpeg;
