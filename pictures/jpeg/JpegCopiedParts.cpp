@@ -186,7 +186,7 @@ JpegCopiedParts::JpegCopiedParts(const QByteArray& file, std::int64_t memoryLimi
         Components.push_back(component);
     }
     // The segments that a decoder needs, up to the scan's header, which must end where libjpeg found the data to
-    // begin; a file with stray bytes or markers without a length between them is not copied.
+    // begin; a file with stray bytes or other segments between them is not copied.
     const qsizetype data = reinterpret_cast<const char*>(header.src->next_input_byte) - File.constData();
     bool scan = false;
     for (qsizetype at = 2; !scan && at + 4 <= data;) {
@@ -196,8 +196,11 @@ JpegCopiedParts::JpegCopiedParts(const QByteArray& file, std::int64_t memoryLimi
             ++at;
             continue;
         }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
-            throw PictureError("the picture's header has a marker without a length");
+        // Only the segments of a one-scan sequential file: libjpeg reads past others (0xFF 0x00, markers without a
+        // length) as stray bytes, and finds segments inside what a walk by lengths would skip.
+        const bool known = (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE || marker == 0xDB || marker == 0xC4 ||
+                           marker == 0xC0 || marker == 0xC1 || marker == 0xDD || marker == 0xDA;
+        if (!known) throw PictureError("the picture's header has a segment that is not copied");
         const qsizetype length = Byte(File, at + 2) << 8 | Byte(File, at + 3);
         if (marker == 0xC0 || marker == 0xC1) FrameSizeAt = TablesAndScan.size() + 5;
         if (marker == 0xC0 || marker == 0xC1 || marker == 0xC4 || marker == 0xDB || marker == 0xDA)
