@@ -170,7 +170,7 @@ JpegCopiedParts::JpegCopiedParts(const QByteArray& file, std::int64_t memoryLimi
     Picture = QSize(static_cast<int>(header.image_width), static_cast<int>(header.image_height));
     Mcu = JpegScanMcuSize(header);
     IsGrey = header.num_components == 1;
-    McusPerRow = DivideUp(Picture.width(), Mcu.width());
+    McusPerRow = JpegScanMap::McusOf(header).width();
     for (int c = 0; c < header.comps_in_scan; ++c) {
         const jpeg_component_info& info = *header.cur_comp_info[c];
         ScanComponent component;
@@ -332,10 +332,9 @@ std::unique_ptr<JpegPartWriter> JpegPartWriterFor(const QByteArray& file, std::i
                                                   std::shared_ptr<JpegRowMemory> rowMemory) {
     JpegDecompressor jpeg;
     if (!ReadJpegHeader(&jpeg, &file, memoryLimit)) throw PictureError(jpeg.Errors.Message);
-    const QSize mcu = JpegScanMcuSize(jpeg.Info);
-    const std::int64_t mcus = std::int64_t{DivideUp(static_cast<int>(jpeg.Info.image_width), mcu.width())} *
-                              DivideUp(static_cast<int>(jpeg.Info.image_height), mcu.height());
-    if (JpegCopiedParts::Accepts(jpeg.Info) && JpegScanMap::BytesFor(mcus) <= std::min(memoryLimit / 4, MapBudget)) {
+    const QSize mcus = JpegScanMap::McusOf(jpeg.Info);
+    if (JpegCopiedParts::Accepts(jpeg.Info) &&
+        JpegScanMap::BytesFor(std::int64_t{mcus.width()} * mcus.height()) <= std::min(memoryLimit / 4, MapBudget)) {
         try {
             return std::make_unique<JpegCopiedParts>(file, memoryLimit);
         } catch (const PictureError&) {

@@ -157,6 +157,12 @@ bool CanMapJpegScan(const jpeg_decompress_struct& header) {
            header.comps_in_scan == header.num_components && header.data_precision == 8 && HuffmanStateReadable();
 }
 
+QSize JpegScanMap::McusOf(const jpeg_decompress_struct& header) {
+    const QSize mcu = JpegScanMcuSize(header);
+    return {static_cast<int>((header.image_width + static_cast<JDIMENSION>(mcu.width()) - 1) / mcu.width()),
+            static_cast<int>((header.image_height + static_cast<JDIMENSION>(mcu.height()) - 1) / mcu.height())};
+}
+
 std::int64_t JpegScanMap::BytesFor(std::int64_t mcus) {
     // The map, and what the decode from a guessed point records.
     return 2 * (mcus + 1) * static_cast<std::int64_t>(sizeof(JpegMcuStart));
@@ -166,14 +172,14 @@ JpegScanMap::JpegScanMap(const QByteArray& file, std::int64_t memoryLimit, bool 
     JpegDecompressor jpeg;
     if (!ReadJpegHeader(&jpeg, &file, memoryLimit)) throw PictureError(jpeg.Errors.Message);
     const jpeg_decompress_struct& info = jpeg.Info;
-    const QSize mcu = JpegScanMcuSize(info);
-    PerRow = static_cast<int>((info.image_width + static_cast<JDIMENSION>(mcu.width()) - 1) / mcu.width());
-    Rows = static_cast<int>((info.image_height + static_cast<JDIMENSION>(mcu.height()) - 1) / mcu.height());
-    const std::int64_t mcus = std::int64_t{PerRow} * Rows;
-    if (BytesFor(mcus) > memoryLimit)
-        throw PictureError("not enough memory to print the picture: the map of its " + std::to_string(mcus) +
+    const QSize mcus = McusOf(info);
+    PerRow = mcus.width();
+    Rows = mcus.height();
+    const std::int64_t count = std::int64_t{PerRow} * Rows;
+    if (BytesFor(count) > memoryLimit)
+        throw PictureError("not enough memory to print the picture: the map of its " + std::to_string(count) +
                            " MCUs exceeds the " + std::to_string(memoryLimit >> 20) + " MB allowed");
-    const auto capacity = static_cast<std::size_t>(mcus + 1);
+    const auto capacity = static_cast<std::size_t>(count + 1);
     Starts = std::make_unique_for_overwrite<JpegMcuStart[]>(capacity);
     ScanDecoding top(file, Starts.get(), capacity);
 
@@ -185,7 +191,7 @@ JpegScanMap::JpegScanMap(const QByteArray& file, std::int64_t memoryLimit, bool 
     // Stops the guessed decode before the thread is joined, however this ends.
     const std::unique_ptr<ScanDecoding, void (*)(ScanDecoding*)> stopSecond(&guessed,
                                                                             [](ScanDecoding* d) { d->Stop = true; });
-    if (inHalves && mcus >= SplitFrom) {
+    if (inHalves && count >= SplitFrom) {
         guessedStarts = std::make_unique_for_overwrite<JpegMcuStart[]>(capacity);
         guessed.Starts = guessedStarts.get();
         guessed.Capacity = capacity;
@@ -197,7 +203,6 @@ JpegScanMap::JpegScanMap(const QByteArray& file, std::int64_t memoryLimit, bool 
             JpegDecompressor from;
             if (!entry.ReadHeader(&from, memoryLimit)) return;
             from.Errors.Manager.emit_message = ScanDecoding::NoteDamage;
-            from.Info.client_data = &guessed;
             DecodeScan(&from, &guessed);
         });
     }

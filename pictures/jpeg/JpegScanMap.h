@@ -3,6 +3,7 @@
 #include "JpegLib.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -41,6 +42,8 @@ public:
     // Whether the map was decoded in halves: the decode from the top met where the guessed one had found MCUs.
     bool DecodedInHalves() const { return InHalves; }
 
+    // The MCUs of the scan of a file whose header was read into header: across and down.
+    static QSize McusOf(const jpeg_decompress_struct& header);
     // The bytes of memory a map of a scan of that many MCUs takes.
     static std::int64_t BytesFor(std::int64_t mcus);
 
